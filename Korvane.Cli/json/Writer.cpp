@@ -1,0 +1,128 @@
+#include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Json {
+
+namespace {
+
+constexpr char Hex[] = "0123456789ABCDEF";
+
+void AppendUnicodeEscape(std::string& out, unsigned unit) {
+    const char escape[6] = {'\\', 'u', Hex[(unit >> 12) & 0xF], Hex[(unit >> 8) & 0xF], Hex[(unit >> 4) & 0xF],
+                            Hex[unit & 0xF]};
+    out.append(escape, 6);
+}
+
+// Which ASCII bytes need an escape: 0 none, 'u' \uXXXX, otherwise the short-escape letter.
+constexpr auto MakeEscapeTable() {
+    struct Table {
+        char entries[128] = {};
+    } table;
+    for (int c = 0; c < 0x20; ++c) table.entries[c] = 'u';
+    table.entries['\b'] = 'b';
+    table.entries['\t'] = 't';
+    table.entries['\n'] = 'n';
+    table.entries['\f'] = 'f';
+    table.entries['\r'] = 'r';
+    table.entries['\\'] = '\\';
+    for (char c : {'"', '&', '\'', '+', '<', '>', '`', '\x7F'}) table.entries[static_cast<int>(c)] = 'u';
+    return table;
+}
+constexpr auto EscapeTable = MakeEscapeTable();
+
+void WriteValue(std::string& out, const Value& value, bool indented, int depth) {
+    const auto newline = [&](int level) {
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
+    };
+    switch (value.GetKind()) {
+        case Kind::Null: out += "null"; return;
+        case Kind::Boolean: out += value.AsBool() ? "true" : "false"; return;
+        case Kind::Number: out += value.Text(); return;
+        case Kind::String: WriteString(out, value.Text()); return;
+        case Kind::Array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Value& item : value.Items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (indented) newline(depth + 1);
+                WriteValue(out, item, indented, depth + 1);
+            }
+            if (indented && !first) newline(depth);
+            out.push_back(']');
+            return;
+        }
+        case Kind::Object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [name, member] : value.Members()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (indented) newline(depth + 1);
+                WriteString(out, name);
+                out += indented ? ": " : ":";
+                WriteValue(out, member, indented, depth + 1);
+            }
+            if (indented && !first) newline(depth);
+            out.push_back('}');
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void WriteString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Copy the longest run that needs no escape in one go.
+        std::size_t run = pos;
+        while (run < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[run]);
+            if (c >= 0x80 || EscapeTable.entries[c] != 0) break;
+            ++run;
+        }
+        out.append(text.data() + pos, run - pos);
+        pos = run;
+        if (pos == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            const char kind = EscapeTable.entries[c];
+            if (kind == 'u') {
+                AppendUnicodeEscape(out, c);
+            } else {
+                out.push_back('\\');
+                out.push_back(kind);
+            }
+            ++pos;
+            continue;
+        }
+        const char32_t cp = Platform::Unicode::DecodeUtf8(text, pos);
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            AppendUnicodeEscape(out, 0xD800 + (v >> 10));
+            AppendUnicodeEscape(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            AppendUnicodeEscape(out, cp);
+        }
+    }
+    out.push_back('"');
+}
+
+void Write(std::string& out, const Value& value, bool indented) { WriteValue(out, value, indented, 0); }
+
+std::string ToIndented(const Value& value) {
+    std::string out;
+    Write(out, value, true);
+    return out;
+}
+
+std::string ToCompact(const Value& value) {
+    std::string out;
+    Write(out, value, false);
+    return out;
+}
+
+}  // namespace Korvane::Cli::Json

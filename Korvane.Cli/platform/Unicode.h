@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The one place for character facts: UTF-8 decoding and encoding, UTF-16 lengths, and the
+// invariant-culture letter, white-space and case tests. Nothing here depends on the locale.
+namespace Korvane::Cli::Platform::Unicode {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// Decodes the code point at `pos` and advances `pos` past it; an invalid or truncated
+// sequence yields U+FFFD and advances by one byte.
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Length in UTF-16 code units (a character outside the BMP counts two).
+std::size_t Utf16Length(std::string_view text);
+// The longest prefix of at most `units` UTF-16 code units that does not split a character.
+std::string_view Utf16Prefix(std::string_view text, std::size_t units);
+
+bool IsWhiteSpace(char32_t c);
+bool IsLetter(char32_t c);
+bool IsLetterOrDigit(char32_t c);
+
+std::string ToLowerInvariant(std::string_view text);
+std::string ToUpperInvariant(std::string_view text);
+// Case-insensitive equality under the invariant culture (simple case folding per character).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Trims Unicode white space from both ends (or one).
+std::string_view Trim(std::string_view text);
+std::string_view TrimStart(std::string_view text);
+std::string_view TrimEnd(std::string_view text);
+
+}  // namespace Korvane::Cli::Platform::Unicode

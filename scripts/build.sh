@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds korvane (Release) into build/.
+# Usage: scripts/build.sh [build-dir] [extra cmake arguments...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+dir="${1:-$root/build}"
+shift || true
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)" -- --no-print-directory >/dev/null

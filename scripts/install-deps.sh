@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing korvane need.
+# Idempotent: returns at once when everything is present.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libsimdjson-dev libfyaml-dev libicu-dev
+  libcurl4-openssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl
+  libsecret-1-0 libsecret-tools gnome-keyring dbus
+  python3 python3-yaml
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

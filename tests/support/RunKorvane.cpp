@@ -1,0 +1,160 @@
+#include "RunKorvane.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace Korvane::Tests {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "korvane-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& relative, const std::string& content) const {
+    const fs::path full = fs::path(path_) / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full.string();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+RunResult RunKorvane(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    return RunKorvane(options);
+}
+
+RunResult RunKorvane(const RunOptions& options) {
+    std::optional<TempDir> freshHome;
+    std::string home = options.home;
+    if (home.empty()) {
+        freshHome.emplace();
+        home = freshHome->Path();
+    }
+
+    std::map<std::string, std::string> env;
+    if (const char* path = std::getenv("PATH")) env["PATH"] = path;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "DBUS_SESSION_BUS_ADDRESS"})
+        if (const char* value = std::getenv(name)) env[name] = value;
+    env["HOME"] = home;
+    env["TZ"] = "UTC";
+    for (const auto& [name, value] : options.env) {
+        if (value)
+            env[name] = *value;
+        else
+            env.erase(name);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argStrings{KORVANE_BINARY};
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+    const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (options.stdinIsNull) {
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+        } else {
+            dup2(inPipe[0], 0);
+        }
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (chdir(workingDir.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    // Feed stdin, then read both streams until they close, with the time limits.
+    signal(SIGPIPE, SIG_IGN);
+    if (!options.stdinText.empty()) {
+        const char* data = options.stdinText.data();
+        std::size_t left = options.stdinText.size();
+        while (left > 0) {
+            const ssize_t n = write(inPipe[1], data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    close(inPipe[1]);
+
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = options.signal == 0;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (!signalled && elapsed >= options.signalAfterMs) {
+            kill(pid, options.signal);
+            signalled = true;
+        }
+        if (elapsed > options.timeoutSeconds * 1000) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, 20) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace Korvane::Tests

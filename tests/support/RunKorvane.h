@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Korvane::Tests {
+
+struct RunResult {
+    int exitCode = -1;  // the exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    // Variables set for the child (an empty optional removes a variable). The child starts
+    // from a clean environment: PATH, and HOME set to `home` (a fresh folder when empty).
+    std::map<std::string, std::optional<std::string>> env;
+    std::string stdinText;
+    bool stdinIsNull = false;   // stdin from /dev/null instead of a pipe
+    std::string workingDir;     // the folder the child starts in; `home` when empty
+    std::string home;           // HOME of the child; a fresh temporary folder when empty
+    int timeoutSeconds = 60;    // the child is killed after this
+    // Send this signal after `signalAfterMs` milliseconds (0: none).
+    int signal = 0;
+    int signalAfterMs = 0;
+};
+
+// Runs the built korvane binary with stdout and stderr captured (both redirected, so
+// never terminals).
+RunResult RunKorvane(const RunOptions& options);
+RunResult RunKorvane(std::vector<std::string> args);
+
+// A fresh, empty temporary folder, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    // Writes a file below the folder (parents created) and answers its full path.
+    std::string Write(const std::string& relative, const std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace Korvane::Tests
