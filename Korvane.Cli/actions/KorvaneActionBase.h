@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Korvane.Cli/actions/ActionBase.h"
+
+struct fy_node;
+
+namespace Korvane::Cli::Http {
+class KorvaneHttpClient;
+}
+
+namespace Korvane::Cli::Actions {
+
+// The base of every command that talks to the service: resolves profile, endpoint, key
+// and output, reads the input file (JSON, YAML or TOON), and owns the run's API client.
+class KorvaneActionBase : public ActionBase {
+public:
+    ~KorvaneActionBase() override;
+
+    // YAML input files become JSON text; scalars are typed by their text (quoted ones stay strings).
+    static std::string YamlToJson(std::string_view text);
+    static std::optional<Json::Value> YamlNodeToJson(fy_node* node);
+    static Json::Value YamlMappingToJsonObject(fy_node* mapping);
+    static Json::Value YamlSequenceToJsonArray(fy_node* sequence);
+    static std::optional<Json::Value> YamlScalarToJsonValue(fy_node* scalar);
+
+protected:
+    KorvaneActionBase();
+
+    bool SetupArgs(const ParseResult& parseResult) override;
+    bool ValidateArgs(const ParseResult& parseResult) override;
+    bool CreateResources() override;
+    void DisposeResources() override;
+
+    Http::KorvaneHttpClient& Client() const { return *client_; }
+
+    std::string profileName_;
+    std::string endpoint_;
+    std::string apiKey_;
+    std::optional<std::string> inputJson_;
+
+private:
+    std::unique_ptr<Http::KorvaneHttpClient> client_;
+};
+
+}  // namespace Korvane::Cli::Actions
