@@ -1,0 +1,29 @@
+#include "Korvane.Cli/output/OutputTarget.h"
+
+#include "Korvane.Cli/platform/Console.h"
+
+namespace Korvane::Cli::Output {
+
+OutputTarget& OutputTarget::Console() {
+    static OutputTarget console;
+    return console;
+}
+
+void OutputTarget::Write(std::string_view text) {
+    if (capture_ != nullptr) {
+        capture_->append(text);
+    } else {
+        Platform::Console::Out().Write(text);
+    }
+}
+
+void OutputTarget::WriteLine(std::string_view text) {
+    Write(text);
+    Write(Platform::NewLine);
+}
+
+std::optional<int> OutputTarget::TerminalWidth() const {
+    return capture_ != nullptr ? width_ : Platform::Console::TerminalWidth();
+}
+
+}  // namespace Korvane::Cli::Output

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the formatters write: the buffered standard output, or a string that captures the
+// text together with the terminal width it pretends to have (so layouts can be checked
+// without touching the real stdout).
+namespace Korvane::Cli::Output {
+
+class OutputTarget {
+  public:
+    // Standard output; its width is the terminal's, none when redirected.
+    static OutputTarget& Console();
+    explicit OutputTarget(std::string& capture, std::optional<int> terminalWidth = std::nullopt)
+        : capture_(&capture), width_(terminalWidth) {}
+
+    void Write(std::string_view text);
+    // Writes the text and the platform line end.
+    void WriteLine(std::string_view text = {});
+    // The width of the terminal the text goes to, or none when it goes to a file or pipe.
+    std::optional<int> TerminalWidth() const;
+
+  private:
+    OutputTarget() = default;
+    std::string* capture_ = nullptr;
+    std::optional<int> width_;
+};
+
+}  // namespace Korvane::Cli::Output
