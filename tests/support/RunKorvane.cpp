@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,58 @@ std::string ReadFile(const std::string& path) {
     return buffer.str();
 }
 
+namespace {
+
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std::vector<char*>& envp,
+                        const std::string& workingDir) {
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = static_cast<unsigned short>(options.terminalColumns);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        // Keep line ends as the program writes them (no LF to CR LF translation).
+        termios settings{};
+        if (tcgetattr(STDIN_FILENO, &settings) == 0) {
+            settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+            tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+        }
+        if (chdir(workingDir.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (!options.stdinText.empty()) {
+        const ssize_t ignored = write(master, options.stdinText.data(), options.stdinText.size());
+        (void)ignored;
+    }
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(options.timeoutSeconds)) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 20) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the child has closed the terminal
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    result.exitCode = WaitForExit(pid);
+    return result;
+}
+
+}  // namespace
+
 RunResult RunKorvane(std::vector<std::string> args) {
     RunOptions options;
     options.args = std::move(args);
@@ -82,9 +136,11 @@ RunResult RunKorvane(const RunOptions& options) {
     for (auto& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
+    if (options.terminal) return RunOnTerminal(options, argv, envp, workingDir);
+
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
-    const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -151,9 +207,7 @@ RunResult RunKorvane(const RunOptions& options) {
     }
     for (auto& f : fds)
         if (f.fd >= 0) close(f.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = WaitForExit(pid);
     return result;
 }
 

@@ -23,6 +23,10 @@ struct RunOptions {
     std::string workingDir;     // the folder the child starts in; `home` when empty
     std::string home;           // HOME of the child; a fresh temporary folder when empty
     int timeoutSeconds = 60;    // the child is killed after this
+    // Run on a pseudo-terminal: stdin, stdout and stderr are all the terminal, and `out`
+    // receives everything the child wrote (stdinText is typed into it).
+    bool terminal = false;
+    int terminalColumns = 80;
     // Send this signal after `signalAfterMs` milliseconds (0: none).
     int signal = 0;
     int signalAfterMs = 0;
