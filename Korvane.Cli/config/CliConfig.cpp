@@ -1,0 +1,193 @@
+#include "Korvane.Cli/config/CliConfig.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Korvane.Cli/config/TextFile.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Config {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::NewLine;
+using Platform::Unicode::Trim;
+
+// The keys of a section, in the order they are written.
+constexpr std::pair<std::string_view, std::optional<std::string> CliProfile::*> ProfileKeys[] = {
+    {"endpoint", &CliProfile::Endpoint},
+    {"output", &CliProfile::Output},
+    {"apiKey", &CliProfile::ApiKey},
+};
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+fs::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return {};
+}
+
+void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') return;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        const std::string_view name = Trim(line.substr(1, line.size() - 2));
+        if (CliConfig::IsValidProfileName(name)) {
+            section = &config.GetOrAdd(name);
+        } else {
+            Platform::Console::Err() << "Warning: skipping invalid profile name '" << name
+                                     << "' in config file." << NewLine;
+            section = nullptr;
+        }
+        return;
+    }
+    const std::size_t equals = line.find('=');
+    if (!section || equals == std::string_view::npos) return;
+    const std::string_view value = Trim(line.substr(equals + 1));
+    // An empty value never clears one read before.
+    if (value.empty()) return;
+    const std::string_view key = Trim(line.substr(0, equals));
+    for (const auto& [name, member] : ProfileKeys) {
+        if (EqualsIgnoreAsciiCase(key, name)) section->*member = std::string(value);
+    }
+}
+
+std::string ToText(const ProfileMap& profiles) {
+    std::string text;
+    for (const auto& [name, profile] : profiles) {
+        if (!CliConfig::IsValidProfileName(name)) {
+            throw std::logic_error("Invalid profile name: '" + name + "'");
+        }
+        text.append("[").append(name).append("]").append(NewLine);
+        for (const auto& [key, member] : ProfileKeys) {
+            if (const auto& value = profile.*member)
+                text.append(key).append("=").append(*value).append(NewLine);
+        }
+        text.append(NewLine);
+    }
+    return text;
+}
+
+// The folder holds API keys: when we make it, only its owner may enter it.
+void CreateOwnerOnlyFolder(const fs::path& folder) {
+    if (folder.empty() || fs::is_directory(folder)) return;
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowFileError("cannot create folder", folder);
+}
+
+void WriteAll(int fd, std::string_view text, const fs::path& path) {
+    while (!text.empty()) {
+        const ssize_t count = write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) ThrowFileError("cannot write profile file", path);
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    if (fsync(fd) != 0) ThrowFileError("cannot write profile file", path);
+}
+
+// Writes a new owner-only file beside the old one and renames it over it, so that a crash or a
+// full disk never leaves a half-written or readable profile file.
+void ReplaceOwnerOnly(const fs::path& file, std::string_view text) {
+    // A linked profile file (kept with other dot-files) stays linked: the file it names is replaced.
+    const fs::path target = fs::is_symlink(file) ? fs::weakly_canonical(file) : file;
+    CreateOwnerOnlyFolder(target.parent_path());
+    fs::path temporaryPath = target;
+    temporaryPath.replace_filename(".cli.yaml.XXXXXX");
+    std::string temporary = temporaryPath.string();
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) ThrowFileError("cannot create profile file", target);
+    try {
+        WriteAll(fd, text, target);
+        if (close(fd) != 0) ThrowFileError("cannot write profile file", target);
+    } catch (...) {
+        close(fd);
+        unlink(temporary.c_str());
+        throw;
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        ThrowFileError("cannot replace profile file", target, error);
+    }
+}
+
+}  // namespace
+
+CliProfile* ProfileMap::Find(std::string_view name) {
+    const auto it = std::ranges::find_if(
+        entries_, [&](const Entry& entry) { return Platform::Unicode::EqualsIgnoreCase(entry.first, name); });
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const CliProfile* ProfileMap::Find(std::string_view name) const {
+    return const_cast<ProfileMap*>(this)->Find(name);
+}
+
+CliProfile& ProfileMap::GetOrAdd(std::string_view name) {
+    if (CliProfile* profile = Find(name)) return *profile;
+    return entries_.emplace_back(std::string(name), CliProfile{}).second;
+}
+
+bool ProfileMap::Erase(std::string_view name) {
+    return std::erase_if(entries_, [&](const Entry& entry) {
+               return Platform::Unicode::EqualsIgnoreCase(entry.first, name);
+           }) > 0;
+}
+
+CliConfig CliConfig::Load() {
+    return Load(ConfigFile());
+}
+
+CliConfig CliConfig::Load(const fs::path& file) {
+    CliConfig config;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    if (!in || !(content << in.rdbuf())) return config;
+    CliProfile* section = nullptr;
+    for (const std::string& line : SplitTextLines(content.str())) ApplyLine(line, config, section);
+    return config;
+}
+
+void CliConfig::Save() const {
+    Save(ConfigFile());
+}
+
+void CliConfig::Save(const fs::path& file) const {
+    ReplaceOwnerOnly(file, ToText(Profiles));
+}
+
+std::string CliConfig::ConfigDir() {
+    static const std::string folder = (HomeFolder() / ".korvane").string();
+    return folder;
+}
+
+std::string CliConfig::ConfigFile() {
+    return (fs::path(ConfigDir()) / "cli.yaml").string();
+}
+
+bool CliConfig::IsValidProfileName(std::string_view name) {
+    return !name.empty() && name.size() <= 64 && std::ranges::all_of(name, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
+    });
+}
+
+}  // namespace Korvane::Cli::Config

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace Korvane::Cli::Config {
+
+// One named set of connection settings; each member is absent until set.
+struct CliProfile {
+    std::optional<std::string> ApiKey;
+    std::optional<std::string> Endpoint;
+    // The name of a default output type, kept as typed.
+    std::optional<std::string> Output;
+};
+
+// Profiles by name: names compare without regard to case, entries keep their insertion order,
+// and a name keeps the letter case it was first added with. References to profiles stay valid
+// while others are added or erased.
+class ProfileMap {
+  public:
+    using Entry = std::pair<std::string, CliProfile>;
+
+    CliProfile* Find(std::string_view name);
+    const CliProfile* Find(std::string_view name) const;
+    // The profile of that name; a new empty one, added at the end, when there is none.
+    CliProfile& GetOrAdd(std::string_view name);
+    // False when there is no profile of that name.
+    bool Erase(std::string_view name);
+
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+  private:
+    std::list<Entry> entries_;
+};
+
+// The profile file, "cli.yaml" in the folder ".korvane" of the home folder: an INI-like text
+// with one section per profile.
+class CliConfig {
+  public:
+    ProfileMap Profiles;
+
+    // Never fails: a missing or unreadable file gives no profiles; an invalid section name
+    // gives a warning on standard error and its lines are ignored.
+    static CliConfig Load();
+    static CliConfig Load(const std::filesystem::path& file);
+
+    // Does not check the name: callers that save check it first.
+    CliProfile& GetOrAdd(std::string_view name) { return Profiles.GetOrAdd(name); }
+
+    // Rewrites the whole file, readable by its owner only. Throws std::logic_error
+    // ("Invalid profile name: '...'") before writing anything when a name is invalid, and
+    // std::filesystem::filesystem_error when the folder or the file cannot be written.
+    void Save() const;
+    void Save(const std::filesystem::path& file) const;
+
+    // The home folder joined with ".korvane", fixed at first use.
+    static std::string ConfigDir();
+    // ConfigDir joined with "cli.yaml".
+    static std::string ConfigFile();
+
+    // The pattern ^[a-zA-Z0-9_-]{1,64}$: 1 to 64 ASCII letters, digits, hyphens or underscores.
+    static bool IsValidProfileName(std::string_view name);
+};
+
+}  // namespace Korvane::Cli::Config
