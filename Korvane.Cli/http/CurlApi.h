@@ -1,0 +1,34 @@
+#pragma once
+
+// libcurl is loaded at run time (linking it costs every start of the program several
+// milliseconds), so only its types and constants come from its header.
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
+namespace Korvane::Cli::Http {
+
+// The libcurl functions the program calls.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_url) url;
+    decltype(&::curl_url_dup) url_dup;
+    decltype(&::curl_url_set) url_set;
+    decltype(&::curl_url_get) url_get;
+    decltype(&::curl_url_cleanup) url_cleanup;
+    decltype(&::curl_free) free;
+};
+
+// Loads "libcurl.so.4" and initialises it on the first call; afterwards answers the same
+// table. Throws std::runtime_error naming what is missing when the library or one of its
+// functions cannot be found.
+const CurlApi& Curl();
+
+}  // namespace Korvane::Cli::Http

@@ -1,0 +1,294 @@
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "Korvane.Cli/http/CurlApi.h"
+#include "Korvane.Cli/http/Decimal.h"
+#include "Korvane.Cli/http/KorvaneApiException.h"
+#include "Korvane.Cli/http/NetworkException.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Http {
+
+static_assert(CURL_ERROR_SIZE == 256, "the error buffer in the class must fit libcurl's messages");
+
+namespace {
+
+constexpr const char* AcceptEncoding = "gzip, deflate, br, zstd";
+constexpr const char* JsonContentType = "Content-Type: application/json; charset=utf-8";
+
+template <class T>
+void SetOption(void* curl, CURLoption option, T value) {
+    const CURLcode code = Curl().easy_setopt(curl, option, value);
+    if (code != CURLE_OK)
+        throw std::runtime_error("The HTTPS library refused a setting (option " + Decimal(option) +
+                                 "): " + Curl().easy_strerror(code));
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void Append(Slist& list, const char* line) {
+    curl_slist* grown = Curl().slist_append(list.get(), line);
+    if (!grown) throw std::bad_alloc();
+    (void)list.release();
+    list.reset(grown);
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlStringDeleter {
+    void operator()(char* text) const { Curl().free(text); }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+bool IsHeaderBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimHeaderValue(std::string_view text) {
+    while (!text.empty() && IsHeaderBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsHeaderBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* headers) {
+    const std::string_view line(data, size * count);
+    auto& list = *static_cast<HttpHeaders*>(headers);
+    // Each status line starts the header block of a further response (after a 100 Continue
+    // or a proxy's CONNECT answer); only the last block belongs to the response.
+    if (line.starts_with("HTTP/")) {
+        list.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        list.emplace_back(std::string(line.substr(0, colon)),
+                          std::string(TrimHeaderValue(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Platform::CancellationToken*>(token)->IsCancellationRequested() ? 1 : 0;
+}
+
+// The body as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+std::string DecodeBody(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();)
+        Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(bytes, pos));
+    return text;
+}
+
+bool IsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::string_view name) {
+    for (const auto& [headerName, value] : headers)
+        if (Platform::Unicode::EqualsIgnoreCase(headerName, name)) return value;
+    return std::nullopt;
+}
+
+KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view apiKey,
+                                     Platform::CancellationToken token)
+    : token_(std::move(token)) {
+    if (apiKey.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        throw std::invalid_argument("The API key is not a valid header value: it holds a line break or a NUL character.");
+    // An empty value needs curl's "name;" form; "name:" alone would drop the header.
+    keyHeader_ = apiKey.empty() ? std::string("X-API-KEY;") : "X-API-KEY: " + std::string(apiKey);
+
+    const CurlApi& api = Curl();
+    std::string base(baseUrl);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    base += '/';
+    Url url(api.url());
+    if (!url) throw std::bad_alloc();
+    char* scheme = nullptr;
+    if (api.url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        api.url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        throw std::invalid_argument("Invalid URI: the endpoint '" + std::string(baseUrl) +
+                                    "' is not an absolute URL.");
+    const std::string schemeText = std::unique_ptr<char, CurlStringDeleter>(scheme).get();
+    if (schemeText != "http" && schemeText != "https")
+        throw std::invalid_argument("Invalid URI: the endpoint '" + std::string(baseUrl) +
+                                    "' is not an http or https URL.");
+
+    curl_ = api.easy_init();
+    if (!curl_) throw std::runtime_error("The HTTPS library could not create a connection handle.");
+    baseUrl_ = url.release();
+    try {
+        SetOption(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+        SetOption(curl_, CURLOPT_NOSIGNAL, 1L);
+        SetOption(curl_, CURLOPT_ACCEPT_ENCODING, AcceptEncoding);
+        SetOption(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+        SetOption(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The OpenSSL convention, so that a TLS-inspecting proxy's own authority can be trusted.
+        if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
+            SetOption(curl_, CURLOPT_CAINFO, caFile);
+        SetOption(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+        SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBody);
+        SetOption(curl_, CURLOPT_HEADERFUNCTION, &OnHeader);
+        SetOption(curl_, CURLOPT_NOPROGRESS, 0L);
+        SetOption(curl_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        SetOption(curl_, CURLOPT_XFERINFODATA, static_cast<void*>(&token_));
+    } catch (...) {
+        Dispose();
+        throw;
+    }
+}
+
+KorvaneHttpClient::~KorvaneHttpClient() {
+    Dispose();
+}
+
+void KorvaneHttpClient::Dispose() {
+    if (curl_) Curl().easy_cleanup(curl_);
+    if (baseUrl_) Curl().url_cleanup(baseUrl_);
+    curl_ = nullptr;
+    baseUrl_ = nullptr;
+}
+
+std::string KorvaneHttpClient::GetAsync(std::string_view path) {
+    return ReadResponseAsync(Send("GET", path, nullptr));
+}
+
+std::string KorvaneHttpClient::PostAsync(std::string_view path, const std::optional<Json::Value>& body) {
+    if (!body) return ReadResponseAsync(Send("POST", path, nullptr));
+    const std::string content = Json::ToIndented(*body);
+    return ReadResponseAsync(Send("POST", path, &content));
+}
+
+std::string KorvaneHttpClient::PutAsync(std::string_view path, const Json::Value& body) {
+    const std::string content = Json::ToIndented(body);
+    return ReadResponseAsync(Send("PUT", path, &content));
+}
+
+std::string KorvaneHttpClient::DeleteAsync(std::string_view path) {
+    return ReadResponseAsync(Send("DELETE", path, nullptr));
+}
+
+std::string KorvaneHttpClient::ResolveUrl(std::string_view path) const {
+    const CurlApi& api = Curl();
+    const Url url(api.url_dup(baseUrl_));
+    if (!url) throw std::bad_alloc();
+    char* resolved = nullptr;
+    if (api.url_set(url.get(), CURLUPART_URL, std::string(path).c_str(), 0) != CURLUE_OK ||
+        api.url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
+        throw std::invalid_argument("Invalid URI: the request path '" + std::string(path) +
+                                    "' is malformed.");
+    return std::unique_ptr<char, CurlStringDeleter>(resolved).get();
+}
+
+KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::string_view path,
+                                                    const std::string* content) {
+    if (!curl_) throw std::logic_error("The HTTP client has been disposed.");
+    LogRequest(method, path);
+    if (token_.IsCancellationRequested())
+        throw Platform::OperationCanceledException("The operation was canceled.");
+
+    const std::string methodName = method;
+    const bool post = methodName == "POST" || methodName == "PUT";
+    Slist headers;
+    Append(headers, keyHeader_.c_str());
+    // libcurl's own defaults that the service is not to see.
+    Append(headers, "Accept:");
+    Append(headers, "Expect:");
+    // A POST without content carries no content type, not libcurl's form type.
+    Append(headers, content ? JsonContentType : "Content-Type:");
+
+    Response response;
+    SetOption(curl_, CURLOPT_URL, ResolveUrl(path).c_str());
+    if (post) {
+        SetOption(curl_, CURLOPT_POST, 1L);
+        SetOption(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content ? content->size() : 0));
+        SetOption(curl_, CURLOPT_POSTFIELDS, content ? content->c_str() : "");
+    } else {
+        SetOption(curl_, CURLOPT_HTTPGET, 1L);
+    }
+    SetOption(curl_, CURLOPT_CUSTOMREQUEST, methodName == "PUT" || methodName == "DELETE" ? method : nullptr);
+    SetOption(curl_, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
+    SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&response.body));
+    SetOption(curl_, CURLOPT_HEADERDATA, static_cast<void*>(&response.headers));
+    errorBuffer_[0] = '\0';
+
+    const CURLcode code = Curl().easy_perform(curl_);
+    // The list is freed when this returns; the handle must not keep pointing at it.
+    SetOption(curl_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    switch (code) {
+        case CURLE_OK:
+            break;
+        case CURLE_ABORTED_BY_CALLBACK:
+            throw Platform::OperationCanceledException("The operation was canceled.");
+        case CURLE_OPERATION_TIMEDOUT:
+            throw Platform::OperationCanceledException(
+                "The request was canceled: no complete response within " + Decimal(requestTimeout_.count()) +
+                " ms.");
+        default:
+            throw NetworkException(FailureText(code));
+    }
+    long status = 0;
+    Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<int>(status);
+    return response;
+}
+
+// libcurl's text for the code, with the detail of its error buffer.
+std::string KorvaneHttpClient::FailureText(int code) const {
+    const std::string summary = Curl().easy_strerror(static_cast<CURLcode>(code));
+    std::string_view detail(errorBuffer_.data());
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
+    if (detail.empty()) return summary;
+    if (detail.find(summary) != std::string_view::npos) return std::string(detail);
+    return summary + ": " + std::string(detail);
+}
+
+std::string KorvaneHttpClient::ReadResponseAsync(const Response& response) {
+    std::string text = DecodeBody(response.body);
+    LogResponse(response.status, text);
+    if (!IsSuccess(response.status)) throw KorvaneApiException(response.status, std::move(text));
+    return text;
+}
+
+void KorvaneHttpClient::LogLine(std::string_view colour, std::string_view text) {
+    std::string line;
+    if (!noColor_) line.append("\x1b[").append(colour).append("m");
+    line.append(text);
+    if (!noColor_) line.append("\x1b[0m");
+    line.append(Platform::NewLine);
+    auto& err = Platform::Console::Err();
+    err.Write(line);
+    // Shown at once: a slow or interrupted request still leaves its request line.
+    err.Flush();
+}
+
+void KorvaneHttpClient::LogRequest(std::string_view method, std::string_view path) {
+    if (!verbose_) return;
+    LogLine("36", "> " + std::string(method) + " " + std::string(path));
+}
+
+void KorvaneHttpClient::LogResponse(int status, std::string_view body) {
+    if (!verbose_) return;
+    LogLine(IsSuccess(status) ? "32" : "31", "< " + Decimal(status));
+    if (Platform::Unicode::Trim(body).empty()) return;
+    auto& err = Platform::Console::Err();
+    err.Write(body);
+    err.Write(Platform::NewLine);
+    err.Flush();
+}
+
+}  // namespace Korvane::Cli::Http

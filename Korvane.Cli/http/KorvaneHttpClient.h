@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/platform/CancellationToken.h"
+
+struct Curl_URL;
+
+namespace Korvane::Cli::Http {
+
+// Query pairs in order; a pair without a value is left out of the query.
+using QueryPairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+// Response headers in the order received, names as sent.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the first header of that name (compared without regard to case), or none.
+std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::string_view name);
+
+// The one way to the service: authenticated requests over one reused connection, the paging
+// protocol, and the verbose log on standard error. Every call blocks until the whole response
+// has arrived. Failures: KorvaneApiException for a status outside 200 to 299,
+// NetworkException when no usable response arrived, Platform::OperationCanceledException
+// when the time limit ran out or the run's token was cancelled.
+class KorvaneHttpClient {
+  public:
+    static constexpr std::chrono::milliseconds DefaultRequestTimeout{100'000};
+
+    // Throws std::invalid_argument for a base URL that is not an absolute http or https URL
+    // and for a key that cannot be a header value; std::runtime_error when libcurl is missing.
+    KorvaneHttpClient(std::string_view baseUrl, std::string_view apiKey, Platform::CancellationToken token);
+    ~KorvaneHttpClient();
+    KorvaneHttpClient(const KorvaneHttpClient&) = delete;
+    KorvaneHttpClient& operator=(const KorvaneHttpClient&) = delete;
+
+    bool Verbose() const { return verbose_; }
+    void SetVerbose(bool verbose) { verbose_ = verbose; }
+    bool NoColor() const { return noColor_; }
+    void SetNoColor(bool noColor) { noColor_ = noColor; }
+    // From the start of the send until the whole body has arrived.
+    void SetRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+
+    // `path` is a reference relative to the base address ("/v1/Customers?PageSize=5").
+    std::string GetAsync(std::string_view path);
+    // Without a body the POST carries no content and no content type.
+    std::string PostAsync(std::string_view path, const std::optional<Json::Value>& body = std::nullopt);
+    std::string PutAsync(std::string_view path, const Json::Value& body);
+    std::string DeleteAsync(std::string_view path);
+
+    // One page: the body as received, or {"pagination":{...},"items":<body>} when the response
+    // carries "x-record-count".
+    std::string GetPagedAsync(std::string_view path);
+    // Page after page as one JSON array of the items, up to `limit` items when given.
+    std::string GetAllPagesAsync(std::string_view path, std::optional<int> limit);
+
+    // "" or "?" + key=value pairs joined by "&", both percent-encoded (RFC 3986, upper-case hex).
+    static std::string BuildQuery(const QueryPairs& pairs);
+    // The pagination object of a response's paging headers, or none without "x-record-count".
+    static std::optional<std::string> BuildPaginationJson(const HttpHeaders& headers);
+
+    // Releases the connection; the client is not used afterwards.
+    void Dispose();
+
+  private:
+    struct Response {
+        int status = 0;
+        HttpHeaders headers;
+        std::string body;
+    };
+
+    Response Send(const char* method, std::string_view path, const std::string* content);
+    std::string ReadResponseAsync(const Response& response);
+    std::string FailureText(int code) const;
+    std::string ResolveUrl(std::string_view path) const;
+    void LogRequest(std::string_view method, std::string_view path);
+    void LogResponse(int status, std::string_view body);
+    void LogLine(std::string_view colour, std::string_view text);
+
+    Platform::CancellationToken token_;
+    void* curl_ = nullptr;         // the easy handle, reused so that requests share a connection
+    Curl_URL* baseUrl_ = nullptr;  // the parsed base address
+    std::string keyHeader_;
+    std::array<char, 256> errorBuffer_{};
+    bool verbose_ = false;
+    bool noColor_ = false;
+    std::chrono::milliseconds requestTimeout_ = DefaultRequestTimeout;
+};
+
+}  // namespace Korvane::Cli::Http

@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "Korvane.Cli/http/Decimal.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+
+// Query strings and the service's paging protocol: the request names a page by "PageIndex"
+// (from 1) and "PageSize"; the response describes the paging in "x-page-*" headers.
+namespace Korvane::Cli::Http {
+
+namespace {
+
+constexpr int MaxPageSize = 100;
+// Pages are read with the nesting limit of common JSON readers.
+constexpr int MaxPageDepth = 64;
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    for (const unsigned char c : text) {
+        if (IsUnreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 0x0F];
+        }
+    }
+}
+
+// A header value that is a JSON integer goes in as a number; anything else as a string, so
+// that a malformed or crafted header can neither break the document nor add members to it.
+void AppendHeaderValue(std::string& out, std::string_view value) {
+    if (Json::IsIntegerText(value) && Json::IsNumberText(value))
+        out += value;
+    else
+        Json::WriteString(out, value);
+}
+
+bool IsJsonBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void AppendElement(std::vector<std::string>& items, std::string_view json, std::size_t begin,
+                   std::size_t end) {
+    while (begin < end && IsJsonBlank(json[begin])) ++begin;
+    while (end > begin && IsJsonBlank(json[end - 1])) --end;
+    if (begin < end) items.emplace_back(json.substr(begin, end - begin));
+}
+
+// Appends the text of each element of a page, exactly as written in it. The page must be a
+// JSON array.
+void AppendPageItems(std::string_view page, std::vector<std::string>& items) {
+    if (!Json::Parse(page).IsArray())
+        throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
+    int depth = 0;
+    bool inString = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const char c = page[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > MaxPageDepth)
+                    throw Json::ParseError("Invalid JSON: nesting deeper than " + Decimal(MaxPageDepth) +
+                                           " levels.");
+                if (depth == 1) start = i + 1;
+                break;
+            case ']':
+            case '}':
+                if (depth-- == 1) AppendElement(items, page, start, i);
+                break;
+            case ',':
+                if (depth == 1) {
+                    AppendElement(items, page, start, i);
+                    start = i + 1;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::optional<std::int64_t> IntegerHeader(const HttpHeaders& headers, std::string_view name) {
+    const auto value = FirstHeader(headers, name);
+    if (!value || !Json::IsIntegerText(*value)) return std::nullopt;
+    std::int64_t number = 0;
+    const auto result = std::from_chars(value->data(), value->data() + value->size(), number);
+    if (result.ec != std::errc() || result.ptr != value->data() + value->size()) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::string KorvaneHttpClient::BuildQuery(const QueryPairs& pairs) {
+    std::string query;
+    for (const auto& [key, value] : pairs) {
+        if (!value) continue;
+        query += query.empty() ? '?' : '&';
+        AppendPercentEncoded(query, key);
+        query += '=';
+        AppendPercentEncoded(query, *value);
+    }
+    return query;
+}
+
+std::optional<std::string> KorvaneHttpClient::BuildPaginationJson(const HttpHeaders& headers) {
+    if (!FirstHeader(headers, "x-record-count")) return std::nullopt;
+    static constexpr std::pair<std::string_view, std::string_view> Members[] = {
+        {"pageIndex", "x-page-index"},
+        {"pageSize", "x-page-size"},
+        {"pageCount", "x-page-count"},
+        {"recordCount", "x-record-count"}};
+    std::string object = "{";
+    for (const auto& [member, header] : Members) {
+        const auto value = FirstHeader(headers, header);
+        if (!value) continue;
+        if (object.size() > 1) object += ',';
+        Json::WriteString(object, member);
+        object += ':';
+        AppendHeaderValue(object, *value);
+    }
+    if (FirstHeader(headers, "x-page-next")) object += ",\"hasNext\":true";
+    object += '}';
+    return object;
+}
+
+std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
+    const Response response = Send("GET", path, nullptr);
+    std::string body = ReadResponseAsync(response);
+    const auto pagination = BuildPaginationJson(response.headers);
+    if (!pagination) return body;
+    return "{\"pagination\":" + *pagination + ",\"items\":" + body + "}";
+}
+
+std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit) {
+    const char separator = path.find('?') == std::string_view::npos ? '?' : '&';
+    const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
+    const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
+    std::vector<std::string> items;
+    std::string previousPage;
+    for (std::int64_t pageIndex = 1;; ++pageIndex) {
+        const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
+                                     "&PageSize=" + Decimal(pageSize);
+        const Response response = Send("GET", pagePath, nullptr);
+        std::string page = ReadResponseAsync(response);
+        // A service that ignores the page index answers the same page again: nothing new.
+        if (pageIndex > 1 && page == previousPage) break;
+        const std::size_t before = items.size();
+        AppendPageItems(page, items);
+        if (limit && items.size() >= wanted) {
+            items.resize(wanted);
+            break;
+        }
+        if (!FirstHeader(response.headers, "x-page-next")) break;
+        // A service that keeps announcing a next page must not keep the fetch going for ever:
+        // an empty page, or the last page by its own count, ends it.
+        const auto pageCount = IntegerHeader(response.headers, "x-page-count");
+        if (items.size() == before || (pageCount && pageIndex >= *pageCount)) break;
+        previousPage = std::move(page);
+    }
+    std::string result = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) result += ',';
+        result += items[i];
+    }
+    result += ']';
+    return result;
+}
+
+}  // namespace Korvane::Cli::Http
