@@ -1,12 +1,54 @@
 #include "Korvane.Cli/Program.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/actions/DefaultAction.h"
+#include "Korvane.Cli/config/DotEnv.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/ExceptionText.h"
 
 namespace Korvane::Cli::Program {
 
-int Main(int, char**) {
-    std::puts(KORVANE_INFORMATIONAL_VERSION);
-    return 0;
+namespace {
+
+// A command group typed without a verb on a machine that has no key yet.
+bool OnlyMissingCommandErrors(const CommandLine::ParseResult& result) {
+    if (result.Errors().empty()) return false;
+    for (const std::string& error : result.Errors())
+        if (error.find("Required command was not provided") == std::string::npos) return false;
+    return true;
+}
+
+int Run(int argc, char** argv) {
+    Config::DotEnv::Load();
+    const CommandLine::RootCommand& root = Setup::Root();
+    const CommandLine::ParseResult result = CommandLine::Parse(root, std::vector<std::string>(argv + 1, argv + argc));
+    if (OnlyMissingCommandErrors(result) && !Actions::DefaultAction::HasConfig()) {
+        auto& err = Platform::Console::Err();
+        err.WriteLine("No configuration found for profile 'default'.");
+        err.WriteLine("Run 'korvane config create' to set up your API key.");
+        err.WriteLine("You can find your API key at " + std::string(Settings::ApiKeyPageUrl));
+        err.WriteLine();
+    }
+    return CommandLine::Invoke(result);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    int exitCode;
+    try {
+        exitCode = Run(argc, argv);
+    } catch (const std::exception& error) {
+        // Failures before any command runs (an unreadable .env file, say).
+        Platform::Console::Err().WriteLine("Unhandled exception. " + Platform::DescribeException(error));
+        exitCode = 1;
+    }
+    Platform::Console::FlushAll();
+    return exitCode;
 }
 
 }  // namespace Korvane::Cli::Program

@@ -1,0 +1,114 @@
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/actions/PeopleActions.h"
+
+namespace Korvane::Cli {
+
+using CommandLine::Arity;
+using CommandLine::ValueKind;
+
+namespace {
+
+// One people group: its words, its own field options, and the factories of its six actions.
+struct PeopleGroup {
+    const char* name;
+    const char* description;
+    const char* listDescription;
+    const char* getDescription;
+    const char* findDescription;
+    const char* createDescription;
+    const char* updateDescription;
+    const char* deleteDescription;
+    const char* idDescription;
+    std::vector<const CommandLine::Option*> findOptions;
+    std::vector<const CommandLine::Option*> fieldOptions;  // after the person options
+};
+
+template <typename List, typename Get, typename Find, typename Create, typename Update, typename Delete>
+void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
+    // Each command that addresses a record owns its id argument.
+    static const CommandLine::Argument getId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
+    static const CommandLine::Argument updateId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
+    static const CommandLine::Argument deleteId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
+    const auto idFactory = [](const CommandLine::Argument& id, auto make) {
+        return Setup::ParseResultFactory([&id, make](const CommandLine::ParseResult& result) {
+            return std::unique_ptr<Actions::ActionBase>(make(*result.GetInteger(id)));
+        });
+    };
+
+    auto command = std::make_unique<CommandLine::Command>(group.name, group.description);
+
+    auto list = std::make_unique<CommandLine::Command>("list", group.listDescription);
+    Setup::AddListOptions(*list);
+    Setup::Bind(*list, [] { return std::unique_ptr<Actions::ActionBase>(new List()); });
+
+    auto get = std::make_unique<CommandLine::Command>("get", group.getDescription);
+    get->Add(getId);
+    Setup::Bind(*get, idFactory(getId, [](std::int32_t id) { return new Get(id); }));
+
+    auto find = std::make_unique<CommandLine::Command>("find", group.findDescription);
+    for (const CommandLine::Option* option : group.findOptions) find->Add(*option);
+    Setup::Bind(*find, [] { return std::unique_ptr<Actions::ActionBase>(new Find()); });
+
+    auto create = std::make_unique<CommandLine::Command>("create", group.createDescription);
+    Setup::AddPersonOptions(*create);
+    for (const CommandLine::Option* option : group.fieldOptions) create->Add(*option);
+    Setup::Bind(*create, [] { return std::unique_ptr<Actions::ActionBase>(new Create()); });
+
+    auto update = std::make_unique<CommandLine::Command>("update", group.updateDescription);
+    update->Add(updateId);
+    Setup::AddPersonOptions(*update);
+    for (const CommandLine::Option* option : group.fieldOptions) update->Add(*option);
+    Setup::Bind(*update, idFactory(updateId, [](std::int32_t id) { return new Update(id); }));
+
+    auto remove = std::make_unique<CommandLine::Command>("delete", group.deleteDescription);
+    remove->Add(deleteId);
+    Setup::Bind(*remove, idFactory(deleteId, [](std::int32_t id) { return new Delete(id); }));
+
+    for (auto* sub : {&list, &get, &find, &create, &update, &remove}) command->Add(std::move(*sub));
+    root.Add(std::move(command));
+}
+
+}  // namespace
+
+void Setup::AddCustomers(CommandLine::RootCommand& root) {
+    using namespace Actions;
+    AddPeopleGroup<CustomerListAction, CustomerGetAction, CustomerFindAction, CustomerCreateAction,
+                   CustomerUpdateAction, CustomerDeleteAction>(
+        root, {"customer", "Manage customers", "List customers", "Get a customer by ID",
+               "Find a customer by email, number or internalId", "Create a customer", "Update a customer",
+               "Delete a customer", "Customer numeric ID",
+               {&FindEmailOption, &FindNumberOption, &FindInternalIdOption},
+               {&CustomerCompanyNameOption, &CustomerTypeOption}});
+}
+
+void Setup::AddSuppliers(CommandLine::RootCommand& root) {
+    using namespace Actions;
+    AddPeopleGroup<SupplierListAction, SupplierGetAction, SupplierFindAction, SupplierCreateAction,
+                   SupplierUpdateAction, SupplierDeleteAction>(
+        root, {"supplier", "Manage suppliers", "List suppliers", "Get a supplier by ID", "Find a supplier",
+               "Create a supplier", "Update a supplier", "Delete a supplier", "",
+               {&FindEmailOption, &FindInternalIdOption},
+               {&SupplierNameOption, &PaymentMethodOption}});
+}
+
+void Setup::AddContacts(CommandLine::RootCommand& root) {
+    using namespace Actions;
+    AddPeopleGroup<ContactListAction, ContactGetAction, ContactFindAction, ContactCreateAction, ContactUpdateAction,
+                   ContactDeleteAction>(
+        root, {"contact", "Manage contacts", "List contacts", "Get a contact", "Find a contact", "Create a contact",
+               "Update a contact", "Delete a contact", "",
+               {&FindEmailOption, &FindInternalIdOption},
+               {&ContactCompanyNameOption, &FunctionOption, &ServiceOption}});
+}
+
+void Setup::AddColleagues(CommandLine::RootCommand& root) {
+    using namespace Actions;
+    AddPeopleGroup<ColleagueListAction, ColleagueGetAction, ColleagueFindAction, ColleagueCreateAction,
+                   ColleagueUpdateAction, ColleagueDeleteAction>(
+        root, {"colleague", "Manage colleagues", "List colleagues", "Get a colleague", "Find a colleague",
+               "Create a colleague", "Update a colleague", "Delete a colleague", "",
+               {&FindEmailOption, &FindInternalIdOption, &FindNumberOption},
+               {&ColleagueNameOption, &IsPartnerOption, &UserIdOption}});
+}
+
+}  // namespace Korvane::Cli

@@ -1,0 +1,132 @@
+#include "Korvane.Cli/actions/KorvaneActionBase.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/config/CliConfig.h"
+#include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Actions {
+
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size()) return false;
+    const std::string_view tail = text.substr(text.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) throw std::runtime_error(path + ": " + std::strerror(errno));
+    std::string text = std::move(content).str();
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return text;
+}
+
+// The input file as JSON text: "-" is standard input taken as it is; YAML and TOON files
+// are converted by their ending; anything else is taken as JSON text.
+std::string ReadInput(const std::string& path) {
+    if (path == "-") return Platform::Console::ReadToEnd();
+    std::string text = ReadTextFile(path);
+    if (EndsWithIgnoreAsciiCase(path, ".yaml") || EndsWithIgnoreAsciiCase(path, ".yml"))
+        return KorvaneActionBase::YamlToJson(text);
+    if (EndsWithIgnoreAsciiCase(path, ".toon")) return Output::ToonReader::ToJson(text);
+    return text;
+}
+
+}  // namespace
+
+KorvaneActionBase::KorvaneActionBase() : profileName_("default"), endpoint_(Settings::DefaultEndpoint) {}
+
+KorvaneActionBase::~KorvaneActionBase() = default;
+
+bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
+    if (!ActionBase::SetupArgs(parseResult)) return false;
+
+    profileName_ = parseResult.GetText(Setup::ProfileOption)
+                       .value_or(Environment("KORVANE_CLI_PROFILE").value_or("default"));
+    Config::CliConfig config = Config::CliConfig::Load();
+    const Config::CliProfile& profile = config.GetOrAdd(profileName_);
+    Config::Keychain::ISecretStore& store = Config::Keychain::SecretStoreFactory::Get();
+
+    if (auto endpoint = parseResult.GetText(Setup::EndpointOption)) {
+        endpoint_ = *endpoint;
+    } else if (auto fromEnvironment = Environment("KORVANE_CLI_ENDPOINT")) {
+        endpoint_ = *fromEnvironment;
+    } else if (profile.Endpoint) {
+        endpoint_ = *profile.Endpoint;
+    }
+
+    if (auto key = parseResult.GetText(Setup::ApiKeyOption)) {
+        apiKey_ = *key;
+    } else if (auto fromEnvironment = Environment("KORVANE_CLI_API_KEY")) {
+        apiKey_ = *fromEnvironment;
+    } else if (auto stored = store.IsAvailable() ? store.Get(Settings::ServiceName, profileName_) : std::nullopt) {
+        apiKey_ = *stored;
+    } else {
+        apiKey_ = profile.ApiKey.value_or("");
+    }
+
+    // A profile's own output counts only when neither the command line nor the environment chose one.
+    OutputType profileOutput;
+    if (!outputExplicit_ && !Environment("KORVANE_CLI_OUTPUT") && profile.Output &&
+        TryParseOutputType(profile.Output, profileOutput))
+        outputType_ = profileOutput;
+
+    const std::optional<std::string> file = parseResult.GetText(Setup::FileOption);
+    if (!file) return true;
+    try {
+        inputJson_ = ReadInput(*file);
+    } catch (const std::exception& error) {
+        EmitError("input_error", std::nullopt, std::string("Cannot read input file: ") + error.what(),
+                  "Provide a readable .json, .yaml or .toon file, or '-' to read from stdin.", std::nullopt);
+        return false;
+    }
+    return true;
+}
+
+bool KorvaneActionBase::ValidateArgs(const ParseResult&) {
+    if (Platform::Unicode::Trim(apiKey_).empty()) {
+        WriteNoConfig(profileName_);
+        return false;
+    }
+    return true;
+}
+
+bool KorvaneActionBase::CreateResources() {
+    client_ = std::make_unique<Http::KorvaneHttpClient>(endpoint_, apiKey_, cancellationToken_);
+    client_->SetVerbose(verbose_);
+    client_->SetNoColor(noColor_);
+    return true;
+}
+
+void KorvaneActionBase::DisposeResources() {
+    if (client_) client_->Dispose();
+}
+
+}  // namespace Korvane::Cli::Actions

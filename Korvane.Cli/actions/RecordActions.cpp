@@ -1,0 +1,154 @@
+#include "Korvane.Cli/actions/RecordActions.h"
+
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Actions {
+
+using Http::KorvaneHttpClient;
+using Output::OutputFormatter;
+
+namespace {
+
+std::string RecordPath(const RecordKind& kind, std::int32_t id) {
+    return std::string(kind.path) + "/" + std::to_string(id);
+}
+
+std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value) {
+    if (!value) return std::nullopt;
+    return std::to_string(*value);
+}
+
+// A field option's value as the body member it sets, or none when it was not given.
+std::optional<Json::Value> FieldValue(const ParseResult& parseResult, const CommandLine::Option& option) {
+    switch (option.Kind()) {
+        case CommandLine::ValueKind::Boolean:
+            if (auto value = parseResult.GetBoolean(option)) return Json::Value::Bool(*value);
+            return std::nullopt;
+        case CommandLine::ValueKind::Double:
+            if (auto value = parseResult.GetDouble(option)) return Json::Value::Number(*value);
+            return std::nullopt;
+        default:
+            if (auto value = parseResult.GetText(option)) return Json::Value::String(*value);
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool RecordListAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    query_ = parseResult.GetText(Setup::QueryOption);
+    orderBy_ = parseResult.GetText(Setup::OrderByOption);
+    limit_ = parseResult.GetInteger(Setup::LimitOption);
+    page_ = parseResult.GetInteger(Setup::PageOption);
+    pageSize_ = parseResult.GetInteger(Setup::PageSizeOption);
+    allPages_ = parseResult.GetFlag(Setup::AllPagesOption);
+    columns_ = parseResult.GetText(Setup::ColumnsOption);
+    return true;
+}
+
+int RecordListAction::ExecuteAsync() {
+    std::optional<std::int32_t> pageSize = pageSize_;
+    if (!pageSize) pageSize = allPages_ ? std::optional<std::int32_t>(100) : limit_;
+    // Under --all-pages the fetch numbers the pages itself, starting at --page.
+    const std::vector<std::pair<std::string, std::optional<std::string>>> pairs = {
+        {"query", query_},
+        {"PageIndex", allPages_ ? std::nullopt : IntegerText(page_)},
+        {"PageSize", IntegerText(pageSize)},
+        {"OrderBy", orderBy_},
+    };
+    const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
+    const std::string text = allPages_ ? Client().GetAllPagesAsync(path, limit_)
+                                       : Client().GetPagedAsync(path);
+    return OutputFormatter::WriteList(text, outputType_, std::string(kind_.listColumns), columns_, noColor_);
+}
+
+int RecordGetAction::ExecuteAsync() {
+    return OutputFormatter::WriteObject(Client().GetAsync(RecordPath(kind_, Id)), outputType_, noColor_);
+}
+
+bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    criteria_.clear();
+    for (const FindCriterion& criterion : kind_.criteria) criteria_.push_back(parseResult.GetText(*criterion.option));
+    columns_ = parseResult.GetText(Setup::ColumnsOption);
+    return true;
+}
+
+int RecordFindAction::ExecuteAsync() {
+    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+    for (std::size_t i = 0; i < kind_.criteria.size(); ++i)
+        pairs.emplace_back(std::string(kind_.criteria[i].key), criteria_[i]);
+    const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(pairs);
+    return OutputFormatter::WriteList(Client().GetAsync(path), outputType_, std::string(kind_.findColumns), columns_,
+                                      noColor_);
+}
+
+bool RecordBodyAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    fieldValues_.clear();
+    for (const FieldOption& field : kind_.fields) fieldValues_.push_back(FieldValue(parseResult, *field.option));
+    return true;
+}
+
+bool RecordBodyAction::ValidateArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::ValidateArgs(parseResult)) return false;
+    if (inputJson_ || HasAnyFlag()) return true;
+    WriteError(kind_.missingDataMessage, "");
+    return false;
+}
+
+bool RecordBodyAction::HasAnyFlag() const {
+    for (const auto& value : fieldValues_)
+        if (value) return true;
+    return false;
+}
+
+void RecordBodyAction::ApplyFlags(Json::Value& body) const {
+    for (std::size_t i = 0; i < kind_.fields.size(); ++i)
+        if (fieldValues_[i]) body.Set(kind_.fields[i].member, *fieldValues_[i]);
+}
+
+Json::Value RecordBodyAction::ReadStartingObject(const std::string& text) {
+    Json::Value value = Json::Parse(text);
+    if (value.IsNull()) return Json::Value::Object();
+    if (!value.IsObject()) throw std::invalid_argument("The request body must be a JSON object.");
+    return value;
+}
+
+Json::Value RecordCreateAction::BuildBody() const {
+    Json::Value body = inputJson_ ? ReadStartingObject(*inputJson_) : Json::Value::Object();
+    ApplyFlags(body);
+    return body;
+}
+
+int RecordCreateAction::ExecuteAsync() {
+    return OutputFormatter::WriteObject(Client().PostAsync(std::string(kind_.path), BuildBody()), outputType_,
+                                        noColor_);
+}
+
+int RecordUpdateAction::ExecuteAsync() {
+    const std::string path = RecordPath(kind_, Id);
+    // Without a file the update is a read, change and write of the whole record.
+    Json::Value body = ReadStartingObject(inputJson_ ? *inputJson_ : Client().GetAsync(path));
+    ApplyFlags(body);
+    return OutputFormatter::WriteObject(Client().PutAsync(path, body), outputType_, noColor_);
+}
+
+int RecordDeleteAction::ExecuteAsync() {
+    const std::string id = std::to_string(Id);
+    if (!ConfirmDestructive("Delete " + std::string(kind_.word) + " " + id + "?")) return 2;
+    Client().DeleteAsync(RecordPath(kind_, Id));
+    if (!quiet_) {
+        std::string word(kind_.word);
+        word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        Platform::Console::Out().WriteLine(word + " " + id + " deleted.");
+    }
+    return 0;
+}
+
+}  // namespace Korvane::Cli::Actions
