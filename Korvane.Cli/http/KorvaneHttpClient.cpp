@@ -107,7 +107,8 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
                                      Platform::CancellationToken token)
     : token_(std::move(token)) {
     if (apiKey.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-        throw std::invalid_argument("The API key is not a valid header value: it holds a line break or a NUL character.");
+        throw std::invalid_argument(
+            "The API key is not a valid header value: it holds a line break or a NUL character.");
     // An empty value needs curl's "name;" form; "name:" alone would drop the header.
     keyHeader_ = apiKey.empty() ? std::string("X-API-KEY;") : "X-API-KEY: " + std::string(apiKey);
 

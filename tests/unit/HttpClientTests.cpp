@@ -187,7 +187,8 @@ TEST_F(HttpClientTest, MalformedEndpointOrKeyFailsConstruction) {
     for (const std::string endpoint :
          {"", "not a url", "api.example.com", "ftp://example.com", "http://", "mailto:x"})
         EXPECT_THROW(KorvaneHttpClient(endpoint, Key, {}), std::invalid_argument) << endpoint;
-    for (const std::string& key : {std::string("abc\ndef"), std::string("abc\r\n"), std::string("abc\0def", 7)}) {
+    for (const std::string& key :
+         {std::string("abc\ndef"), std::string("abc\r\n"), std::string("abc\0def", 7)}) {
         try {
             KorvaneHttpClient client(service_.BaseUrl(), key, {});
             ADD_FAILURE() << "accepted a key that cannot be a header value";
