@@ -1,8 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "Korvane.Cli/platform/SharedLibrary.h"
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/config/keychain/LinuxSecretStore.h"
+#include "Korvane.Cli/config/keychain/NullSecretStore.h"
+#include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
+#include "Korvane.Cli/platform/SharedLibrary.h"
+#include "RunKorvane.h"
+
+using namespace Korvane::Cli::Config::Keychain;
 using Korvane::Cli::Platform::SharedLibrary;
+using Korvane::Tests::TempDir;
 
 TEST(SharedLibrary, ResolvesFunctionsAndReportsWhatIsMissing) {
     SharedLibrary math("libm.so.6");
@@ -21,4 +35,126 @@ TEST(SharedLibrary, ResolvesFunctionsAndReportsWhatIsMissing) {
     EXPECT_NE(absent.Error().find("libkorvane-absent.so.0"), std::string::npos);
     EXPECT_FALSE(absent.Resolve("cos", cosine));
     EXPECT_EQ(cosine, nullptr);
+}
+
+namespace {
+
+// Sets (or, for none, removes) variables for one test and puts the old values back.
+class ScopedEnvironment {
+  public:
+    struct Variable {
+        std::string name;
+        std::optional<std::string> value;
+    };
+    ScopedEnvironment(std::initializer_list<Variable> variables) {
+        for (const auto& [name, value] : variables) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            Apply(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) Apply(name, value);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    static void Apply(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    std::vector<Variable> saved_;
+};
+
+const std::string Service(Korvane::Cli::Settings::ServiceName);
+
+}  // namespace
+
+TEST(SecretStore, NullStoreStoresNothing) {
+    const auto& store = NullSecretStore::Shared();
+    EXPECT_EQ(store.get(), NullSecretStore::Shared().get());
+    EXPECT_FALSE(store->IsAvailable());
+    EXPECT_FALSE(store->Set(Service, "default", "key"));
+    EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
+    store->Delete(Service, "default");
+    EXPECT_EQ(store->DisplayName(), "none");
+}
+
+TEST(SecretStore, WithoutASessionBusLibsecretIsNotTried) {
+    // With an X display GLib would start a bus daemon of its own; nothing may be started.
+    TempDir runtime;
+    ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                                   {"XDG_RUNTIME_DIR", runtime.Path()},
+                                   {"DISPLAY", ":97"}});
+    EXPECT_EQ(LinuxSecretStore::TryCreate().get(), NullSecretStore::Shared().get());
+    ScopedEnvironment noRuntime({{"XDG_RUNTIME_DIR", std::nullopt}});
+    EXPECT_EQ(LinuxSecretStore::TryCreate().get(), NullSecretStore::Shared().get());
+}
+
+TEST(SecretStore, MissingLibraryOrFunctionGivesTheNullStore) {
+    ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-bus"}});
+    for (const char* library : {"libkorvane-absent.so.0", "libm.so.6"}) {
+        EXPECT_EQ(LinuxSecretStore::TryCreate(library).get(), NullSecretStore::Shared().get()) << library;
+    }
+}
+
+TEST(SecretStore, ABusThatDoesNotAnswerFailsQuietly) {
+    TempDir runtime;
+    ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.Path() + "/no-bus"},
+                                   {"XDG_RUNTIME_DIR", runtime.Path()},
+                                   {"DISPLAY", std::nullopt}});
+    const auto store = LinuxSecretStore::TryCreate();
+    if (store->DisplayName() == "none") GTEST_SKIP() << "libsecret is not installed";
+    EXPECT_TRUE(store->IsAvailable());
+    EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
+    EXPECT_FALSE(store->Set(Service, "default", "key"));
+    store->Delete(Service, "default");
+}
+
+TEST(SecretStore, FactoryChoosesOnce) {
+    ISecretStore& first = SecretStoreFactory::Get();
+    EXPECT_EQ(&SecretStoreFactory::Get(), &first);
+}
+
+// Against a real Secret Service: tests/e2e/secret-service.sh runs these one step at a time on a
+// private session bus with a fresh keyring, passing the account and key in the environment.
+class SecretServiceStore : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("KORVANE_TEST_SECRET_SERVICE")) GTEST_SKIP() << "run by secret-service.sh";
+        store_ = &SecretStoreFactory::Get();
+        ASSERT_EQ(store_->DisplayName(), "libsecret");
+    }
+    static std::string Env(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
+    ISecretStore* store_ = nullptr;
+    const std::string account_ = Env("KORVANE_TEST_ACCOUNT");
+    const std::string key_ = Env("KORVANE_TEST_KEY");
+};
+
+TEST_F(SecretServiceStore, StoresKey) {
+    EXPECT_TRUE(store_->IsAvailable());
+    ASSERT_TRUE(store_->Set(Service, account_, key_));
+    EXPECT_EQ(store_->Get(Service, account_), key_);
+}
+
+TEST_F(SecretServiceStore, FindsKey) {
+    EXPECT_EQ(store_->Get(Service, account_), key_);
+}
+
+TEST_F(SecretServiceStore, DeletesKey) {
+    store_->Delete(Service, account_);
+    EXPECT_EQ(store_->Get(Service, account_), std::nullopt);
+    store_->Delete(Service, account_);
+}
+
+TEST_F(SecretServiceStore, NeverStoredIsNone) {
+    EXPECT_EQ(store_->Get(Service, "never-stored"), std::nullopt);
+    EXPECT_EQ(store_->Get("com.korvane.other", account_), std::nullopt);
 }

@@ -1,0 +1,92 @@
+#include "Korvane.Cli/config/keychain/LinuxSecretStore.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/config/keychain/NullSecretStore.h"
+#include "Korvane.Cli/platform/SharedLibrary.h"
+
+namespace Korvane::Cli::Config::Keychain {
+
+namespace {
+
+constexpr const char* Label = "Korvane CLI API Key";
+constexpr int SchemaFlagsNone = 0;
+constexpr int AttributeString = 0;
+
+// libsecret reaches the Secret Service over the session bus. Without one, GLib would try to
+// autolaunch a bus daemon (dbus-launch under X11) that outlives us; so we only go on when a
+// bus address or the per-user bus socket exists, which is where GLib looks first.
+bool HasSessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+// The libsecret functions we call, declared here so that building needs no libsecret headers.
+// The attribute lists are "service", value, "account", value, then a null pointer.
+struct LinuxSecretStore::Api {
+    void* (*schemaNew)(const char* name, int flags, ...);
+    void (*schemaUnref)(void* schema);
+    int (*storeSync)(const void* schema, const char* collection, const char* label, const char* password,
+                     void* cancellable, void** error, ...);
+    char* (*lookupSync)(const void* schema, void* cancellable, void** error, ...);
+    void (*passwordFree)(char* password);
+    int (*clearSync)(const void* schema, void* cancellable, void** error, ...);
+};
+
+std::shared_ptr<ISecretStore> LinuxSecretStore::TryCreate(const std::string& library) {
+    if (!HasSessionBus()) return NullSecretStore::Shared();
+    Platform::SharedLibrary secret(library);
+    auto api = std::make_unique<Api>();
+    const bool resolved = secret.Resolve("secret_schema_new", api->schemaNew) &&
+                          secret.Resolve("secret_schema_unref", api->schemaUnref) &&
+                          secret.Resolve("secret_password_store_sync", api->storeSync) &&
+                          secret.Resolve("secret_password_lookup_sync", api->lookupSync) &&
+                          secret.Resolve("secret_password_free", api->passwordFree) &&
+                          secret.Resolve("secret_password_clear_sync", api->clearSync);
+    if (!resolved) return NullSecretStore::Shared();
+    const std::string name(Settings::ServiceName);
+    void* schema = api->schemaNew(name.c_str(), SchemaFlagsNone, "service", AttributeString, "account",
+                                  AttributeString, static_cast<const char*>(nullptr));
+    if (!schema) return NullSecretStore::Shared();
+    return std::shared_ptr<ISecretStore>(new LinuxSecretStore(std::move(api), schema));
+}
+
+LinuxSecretStore::LinuxSecretStore(std::unique_ptr<const Api> api, void* schema)
+    : api_(std::move(api)), schema_(schema) {}
+
+LinuxSecretStore::~LinuxSecretStore() {
+    api_->schemaUnref(schema_);
+}
+
+// Errors are not wanted (every failure reads as "no key" or false), so no error is asked for.
+std::optional<std::string> LinuxSecretStore::Get(std::string_view service, std::string_view account) const {
+    const std::string s(service), a(account);
+    char* password = api_->lookupSync(schema_, nullptr, nullptr, "service", s.c_str(), "account", a.c_str(),
+                                      static_cast<const char*>(nullptr));
+    if (!password) return std::nullopt;
+    std::string secret(password);
+    api_->passwordFree(password);
+    if (secret.empty()) return std::nullopt;
+    return secret;
+}
+
+bool LinuxSecretStore::Set(std::string_view service, std::string_view account,
+                           std::string_view secret) const {
+    const std::string s(service), a(account), value(secret);
+    return api_->storeSync(schema_, nullptr, Label, value.c_str(), nullptr, nullptr, "service", s.c_str(),
+                           "account", a.c_str(), static_cast<const char*>(nullptr)) != 0;
+}
+
+void LinuxSecretStore::Delete(std::string_view service, std::string_view account) const {
+    const std::string s(service), a(account);
+    api_->clearSync(schema_, nullptr, nullptr, "service", s.c_str(), "account", a.c_str(),
+                    static_cast<const char*>(nullptr));
+}
+
+}  // namespace Korvane::Cli::Config::Keychain
