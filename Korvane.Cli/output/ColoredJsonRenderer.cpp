@@ -1,0 +1,99 @@
+#include "Korvane.Cli/output/ColoredJsonRenderer.h"
+
+#include <string>
+#include <vector>
+
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Output {
+
+namespace {
+
+constexpr std::string_view Reset = "\x1b[0m";
+constexpr std::string_view BracketColor = "\x1b[37m";
+constexpr std::string_view NameColor = "\x1b[34m";
+constexpr std::string_view StringColor = "\x1b[32m";
+constexpr std::string_view NumberColor = "\x1b[36m";
+constexpr std::string_view BooleanColor = "\x1b[33m";
+constexpr std::string_view NullColor = "\x1b[90m";
+
+// Output is collected and handed on in blocks of about this size.
+constexpr std::size_t BlockSize = 64 * 1024;
+
+struct Container {
+    bool isObject;
+    bool expectName;
+};
+
+bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The end of the run of letters that starts at `pos`.
+std::size_t LettersEnd(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        if (!Platform::Unicode::IsLetter(Platform::Unicode::DecodeUtf8(text, next))) break;
+        pos = next;
+    }
+    return pos;
+}
+
+}  // namespace
+
+void ColoredJsonRenderer::Render(std::string_view text, OutputTarget& out) {
+    std::string buffer;
+    buffer.reserve(std::min(text.size() * 2, BlockSize * 2));
+    const auto colored = [&](std::string_view color, std::string_view token) {
+        buffer.append(color);
+        buffer.append(token);
+        buffer.append(Reset);
+    };
+    std::vector<Container> stack{{false, false}};
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (buffer.size() >= BlockSize) {
+            out.Write(buffer);
+            buffer.clear();
+        }
+        const char c = text[pos];
+        Container& top = stack.back();
+        if (c == '"') {
+            // A string runs to the first quotation mark that no backslash escapes.
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+            colored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
+            pos = end;
+        } else if (c == '{' || c == '[') {
+            colored(BracketColor, text.substr(pos, 1));
+            stack.push_back({c == '{', c == '{'});
+            ++pos;
+        } else if (c == '}' || c == ']') {
+            colored(BracketColor, text.substr(pos, 1));
+            if (stack.size() > 1) stack.pop_back();
+            ++pos;
+        } else if (c == ':' || c == ',') {
+            top.expectName = c == ',' && top.isObject;
+            buffer.push_back(c);
+            ++pos;
+        } else if ((c >= '0' && c <= '9') || c == '-') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && IsNumberChar(text[end])) ++end;
+            colored(NumberColor, text.substr(pos, end - pos));
+            pos = end;
+        } else if (const std::size_t end = LettersEnd(text, pos); end > pos) {
+            const std::string_view word = text.substr(pos, end - pos);
+            colored(word == "true" || word == "false" ? BooleanColor : NullColor, word);
+            pos = end;
+        } else {
+            buffer.push_back(c);
+            ++pos;
+        }
+    }
+    buffer.append(Platform::NewLine);
+    out.Write(buffer);
+}
+
+}  // namespace Korvane::Cli::Output

@@ -1,0 +1,457 @@
+#include "Korvane.Cli/output/OutputFormatter.h"
+
+#include <stdexcept>
+
+#include "Korvane.Cli/output/ColoredJsonRenderer.h"
+#include "Korvane.Cli/output/ColumnResolver.h"
+#include "Korvane.Cli/output/TableRenderer.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Output {
+
+namespace {
+
+std::string_view KindName(const Json::Value& value) {
+    switch (value.GetKind()) {
+        case Json::Kind::Object:
+            return "Object";
+        case Json::Kind::Array:
+            return "Array";
+        case Json::Kind::String:
+            return "String";
+        case Json::Kind::Number:
+            return "Number";
+        case Json::Kind::Boolean:
+            return value.AsBool() ? "True" : "False";
+        case Json::Kind::Null:
+            break;
+    }
+    return "Null";
+}
+
+[[noreturn]] void ThrowWrongKind(std::string_view required, const Json::Value& actual) {
+    throw std::logic_error("The requested operation requires an element of type " + std::string(required) +
+                           ", but the target element has type '" + std::string(KindName(actual)) + "'.");
+}
+
+// A paged result prints as a table of its "items"; anything else is the list itself.
+const Json::Value& ListOf(const Json::Value& root) {
+    if (root.IsObject()) {
+        if (const Json::Value* items = root.Find("items")) return *items;
+    }
+    return root;
+}
+
+std::vector<std::string> SplitColumns(std::string_view text) {
+    std::vector<std::string> columns;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t bar = std::min(text.find('|', start), text.size());
+        if (bar > start) columns.emplace_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return columns;
+}
+
+void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
+    std::string text;
+    Json::Write(text, root, indented);
+    text.append(Platform::NewLine);
+    out.Write(text);
+}
+
+void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out) {
+    if (noColor) return WriteJsonValue(root, true, out);
+    ColoredJsonRenderer::Render(OutputFormatter::JsonToString(root, true), out);
+}
+
+void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
+    std::string buffer;
+    OutputFormatter::AppendYamlBlock(buffer, root, 0);
+    out.Write(buffer);
+}
+
+// The forms that print the whole document, the same for every entry point; false for the
+// forms that depend on the entry point.
+bool WriteDocument(OutputType type, const Json::Value& root, std::string_view text, bool noColor,
+                   OutputTarget& out) {
+    switch (type) {
+        case OutputType::Json:
+            WriteJsonValue(root, true, out);
+            return true;
+        case OutputType::CompactJson:
+            WriteJsonValue(root, false, out);
+            return true;
+        case OutputType::ColoredJson:
+            WriteColoredValue(root, noColor, out);
+            return true;
+        case OutputType::Yaml:
+            WriteYamlValue(root, out);
+            return true;
+        case OutputType::Toon:
+            OutputFormatter::WriteToon(text);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- YAML --------------------------------------------------------------------------------
+
+// Texts that YAML readers (1.2 core schema, and the 1.1 forms they still apply) resolve to
+// booleans, nulls or special keys rather than strings.
+constexpr std::string_view ReservedWords[] = {"~",  "null", "true", "false", "yes",
+                                              "no", "on",   "off",  "y",     "n"};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool AllOf(std::string_view text, std::string_view allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+// Any number a YAML reader or the invariant number parser would see: decimal forms with
+// '_' separators, fractions and exponents; 0x, 0o and 0b forms; infinities and NaN.
+bool LooksNumeric(std::string_view text) {
+    namespace Unicode = Platform::Unicode;
+    text = Unicode::Trim(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    for (std::string_view word : {"infinity", "nan", ".inf", ".nan"})
+        if (Unicode::EqualsIgnoreCase(text, word)) return true;
+    if (text.size() > 2 && text[0] == '0') {
+        const std::string_view rest = text.substr(2);
+        switch (text[1]) {
+            case 'x':
+            case 'X':
+                return AllOf(rest, "0123456789abcdefABCDEF_");
+            case 'o':
+            case 'O':
+                return AllOf(rest, "01234567_");
+            case 'b':
+            case 'B':
+                return AllOf(rest, "01_");
+            default:
+                break;
+        }
+    }
+    const std::size_t mantissaEnd = std::min(text.find_first_not_of("0123456789_."), text.size());
+    const std::string_view mantissa = text.substr(0, mantissaEnd);
+    if (mantissa.find_first_of("0123456789") == std::string_view::npos) return false;
+    std::string_view exponent = text.substr(mantissaEnd);
+    if (exponent.empty()) return true;
+    if (exponent[0] != 'e' && exponent[0] != 'E') return false;
+    exponent.remove_prefix(1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+    return AllOf(exponent, "0123456789");
+}
+
+// A YAML 1.1 date: yyyy-m-d (a date with a time holds ':' and is quoted anyway).
+bool LooksLikeDate(std::string_view text) {
+    const auto digits = [&](std::size_t& pos, std::size_t min, std::size_t max) {
+        std::size_t count = 0;
+        while (pos < text.size() && count < max && IsDigit(text[pos])) ++pos, ++count;
+        return count >= min;
+    };
+    std::size_t pos = 0;
+    return digits(pos, 4, 4) && pos < text.size() && text[pos++] == '-' && digits(pos, 1, 2) &&
+           pos < text.size() && text[pos++] == '-' && digits(pos, 1, 2) && pos == text.size();
+}
+
+// Characters a YAML stream cannot hold raw: controls (tab included), DEL, the C1 controls,
+// the Unicode line and paragraph separators, the byte-order mark and the non-characters.
+bool MustEscape(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE ||
+           c == 0xFFFF;
+}
+
+// The next character, or U+FFFD with `invalid` set for a byte that is not valid UTF-8.
+char32_t NextChar(std::string_view text, std::size_t& pos, bool& invalid) {
+    const std::size_t start = pos;
+    const char32_t c = Platform::Unicode::DecodeUtf8(text, pos);
+    invalid = c == Platform::Unicode::ReplacementCharacter && pos - start != 3;
+    return c;
+}
+
+void AppendYamlQuoted(std::string& buffer, std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    buffer.push_back('"');
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        bool invalid = false;
+        const char32_t c = NextChar(text, pos, invalid);
+        if (c == '\\' || c == '"') {
+            buffer.push_back('\\');
+            buffer.push_back(static_cast<char>(c));
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            buffer.push_back('\\');
+            buffer.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+        } else if (MustEscape(c)) {
+            const bool wide = c > 0xFF;
+            buffer.append(wide ? "\\u" : "\\x");
+            for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) buffer.push_back(Hex[(c >> shift) & 0xF]);
+        } else if (invalid) {
+            Platform::Unicode::AppendUtf8(buffer, c);
+        } else {
+            buffer.append(text.substr(start, pos - start));
+        }
+    }
+    buffer.push_back('"');
+}
+
+// Plain or quoted, by the same rules for member names and string values.
+void AppendYamlString(std::string& buffer, std::string_view text) {
+    if (OutputFormatter::NeedsYamlQuoting(text)) {
+        AppendYamlQuoted(buffer, text);
+    } else {
+        buffer.append(text);
+    }
+}
+
+// YAML 1.1 readers take an exponent for a float only with a fraction and a signed exponent
+// ("1.0e+3"); other exponent forms are tagged so that every reader gets the number.
+bool NeedsFloatTag(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    if (e == std::string_view::npos) return false;
+    return number.find('.') == std::string_view::npos || (number[e + 1] != '+' && number[e + 1] != '-');
+}
+
+// Readers accept an implicit key of at most 1024 characters; longer names take the explicit
+// "? name" form.
+constexpr std::size_t MaxImplicitKey = 1000;
+
+void AppendIndent(std::string& buffer, int depth) {
+    buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+// After the name and colon, or the dash: the value on the same line, or its block below.
+void AppendYamlValue(std::string& buffer, const Json::Value& value, int depth) {
+    if ((value.IsObject() && !value.Members().empty()) || (value.IsArray() && !value.Items().empty())) {
+        buffer.append(Platform::NewLine);
+        OutputFormatter::AppendYamlBlock(buffer, value, depth + 1);
+        return;
+    }
+    buffer.push_back(' ');
+    if (value.IsObject()) {
+        buffer.append("{}");
+    } else if (value.IsArray()) {
+        buffer.append("[]");
+    } else {
+        OutputFormatter::AppendYamlScalar(buffer, value);
+    }
+    buffer.append(Platform::NewLine);
+}
+
+// ---- tables as text ----------------------------------------------------------------------
+
+std::vector<ColumnPath> Paths(const std::vector<std::string>& columns) {
+    return {columns.begin(), columns.end()};
+}
+
+// Writes one line of cells made from each column's text, joined by the separator.
+template <typename Cell>
+void WriteCells(std::string& line, std::size_t count, std::string_view open, std::string_view separator,
+                std::string_view close, Cell cell, OutputTarget& out) {
+    line.assign(open);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) line.append(separator);
+        line.append(cell(i));
+    }
+    line.append(close);
+    out.WriteLine(line);
+}
+
+std::string MarkdownCell(std::string text) {
+    for (std::size_t pos = 0; (pos = text.find('|', pos)) != std::string::npos; pos += 2)
+        text.insert(pos, 1, '\\');
+    return text;
+}
+
+}  // namespace
+
+// ---- entry points ------------------------------------------------------------------------
+
+int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
+                               const std::optional<std::string>& defaultColumns,
+                               const std::optional<std::string>& columnsOverride, bool noColor,
+                               OutputTarget& out) {
+    const Json::Value root = Json::Parse(resultText);
+    if (WriteDocument(type, root, resultText, noColor, out)) return 0;
+    const Json::Value& list = ListOf(root);
+    const std::vector<std::string> columns = ResolveColumns(list, columnsOverride, defaultColumns);
+    switch (type) {
+        case OutputType::Markdown:
+            return WriteMarkdownArray(list, columns, out);
+        case OutputType::CsvEu:
+            return WriteCsvArray(list, columns, ';', out);
+        case OutputType::CsvUs:
+            return WriteCsvArray(list, columns, ',', out);
+        case OutputType::Tsv:
+            return WriteCsvArray(list, columns, '\t', out);
+        default:
+            TableRenderer::RenderArray(list, columns, noColor, out);
+            return 0;
+    }
+}
+
+int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
+                                 OutputTarget& out) {
+    const Json::Value root = Json::Parse(resultText);
+    if (!WriteDocument(type, root, resultText, noColor, out)) TableRenderer::RenderObject(root, noColor, out);
+    return 0;
+}
+
+int OutputFormatter::WriteScalar(const Json::Value& node, OutputType type, bool noColor, OutputTarget& out) {
+    const std::string text = type == OutputType::Toon ? JsonToString(node, true) : std::string();
+    if (!WriteDocument(type, node, text, noColor, out)) WriteJsonValue(node, true, out);
+    return 0;
+}
+
+std::vector<std::string> OutputFormatter::ResolveColumns(const Json::Value& list,
+                                                         const std::optional<std::string>& columnsOverride,
+                                                         const std::optional<std::string>& defaultColumns) {
+    if (columnsOverride) return SplitColumns(*columnsOverride);
+    if (defaultColumns && !Platform::Unicode::Trim(*defaultColumns).empty())
+        return SplitColumns(*defaultColumns);
+    if (list.IsArray() && !list.Items().empty()) return ColumnResolver::AutoColumns(list.Items().front());
+    return {};
+}
+
+// ---- JSON --------------------------------------------------------------------------------
+
+int OutputFormatter::WriteJson(std::string_view resultText, bool indented, OutputTarget& out) {
+    WriteJsonValue(Json::Parse(resultText), indented, out);
+    return 0;
+}
+
+std::string OutputFormatter::JsonToString(const Json::Value& node, bool indented) {
+    std::string text;
+    Json::Write(text, node, indented);
+    return text;
+}
+
+int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor, OutputTarget& out) {
+    WriteColoredValue(Json::Parse(resultText), noColor, out);
+    return 0;
+}
+
+// ---- Markdown and separated values -------------------------------------------------------
+
+int OutputFormatter::WriteMarkdownArray(const Json::Value& list, const std::vector<std::string>& columns,
+                                        OutputTarget& out) {
+    std::string line;
+    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "| ", " | ", " |", cell, out); };
+    write([&](std::size_t i) { return ColumnResolver::Header(columns[i]); });
+    write([](std::size_t) { return std::string_view("---"); });
+    if (!list.IsArray()) ThrowWrongKind("'Array'", list);
+    const std::vector<ColumnPath> paths = Paths(columns);
+    for (const Json::Value& item : list.Items())
+        write([&](std::size_t i) { return MarkdownCell(ColumnResolver::Resolve(item, paths[i])); });
+    return 0;
+}
+
+int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<std::string>& columns,
+                                   char separator, OutputTarget& out) {
+    std::string line;
+    const std::string_view sep(&separator, 1);
+    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "", sep, "", cell, out); };
+    write([&](std::size_t i) { return CsvEscape(ColumnResolver::Header(columns[i]), separator); });
+    if (!list.IsArray()) ThrowWrongKind("'Array'", list);
+    const std::vector<ColumnPath> paths = Paths(columns);
+    for (const Json::Value& item : list.Items())
+        write([&](std::size_t i) { return CsvEscape(ColumnResolver::Resolve(item, paths[i]), separator); });
+    return 0;
+}
+
+std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
+    if (text.find_first_of(std::string{separator, '"', '\n'}) == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+// ---- YAML --------------------------------------------------------------------------------
+
+int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
+    WriteYamlValue(Json::Parse(resultText), out);
+    return 0;
+}
+
+void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth) {
+    if (element.IsObject()) {
+        if (element.Members().empty()) {
+            AppendIndent(buffer, depth);
+            buffer.append("{}").append(Platform::NewLine);
+        }
+        std::string name;
+        for (const auto& [key, value] : element.Members()) {
+            name.clear();
+            AppendYamlString(name, key);
+            AppendIndent(buffer, depth);
+            if (name.size() > MaxImplicitKey) {
+                buffer.append("? ").append(name).append(Platform::NewLine);
+                AppendIndent(buffer, depth);
+            } else {
+                buffer.append(name);
+            }
+            buffer.push_back(':');
+            AppendYamlValue(buffer, value, depth);
+        }
+    } else if (element.IsArray()) {
+        if (element.Items().empty()) {
+            AppendIndent(buffer, depth);
+            buffer.append("[]").append(Platform::NewLine);
+        }
+        for (const Json::Value& item : element.Items()) {
+            AppendIndent(buffer, depth);
+            buffer.push_back('-');
+            AppendYamlValue(buffer, item, depth);
+        }
+    } else {
+        ThrowWrongKind("'Object' or 'Array'", element);
+    }
+}
+
+void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& value) {
+    switch (value.GetKind()) {
+        case Json::Kind::String:
+            AppendYamlString(buffer, value.Text());
+            return;
+        case Json::Kind::Number:
+            if (NeedsFloatTag(value.Text())) buffer.append("!!float ");
+            buffer.append(value.Text());
+            return;
+        case Json::Kind::Boolean:
+            buffer.append(value.AsBool() ? "true" : "false");
+            return;
+        case Json::Kind::Null:
+            buffer.append("null");
+            return;
+        default:
+            ThrowWrongKind("a scalar", value);
+    }
+}
+
+bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
+    namespace Unicode = Platform::Unicode;
+    if (text.empty() || text == "=" || text == "<<") return true;
+    for (std::string_view word : ReservedWords)
+        if (Unicode::EqualsIgnoreCase(text, word)) return true;
+    if (LooksNumeric(text) || LooksLikeDate(text)) return true;
+    if (text.find_first_of("\n\r:#[]{},&*!|'\"") != std::string_view::npos) return true;
+    if (std::string_view("-?@`%> ").find(text[0]) != std::string_view::npos || text.starts_with("..."))
+        return true;
+    if (Unicode::Trim(text).size() != text.size()) return true;
+    for (std::size_t pos = 0; pos < text.size();) {
+        bool invalid = false;
+        if (MustEscape(NextChar(text, pos, invalid)) || invalid) return true;
+    }
+    return false;
+}
+
+}  // namespace Korvane::Cli::Output

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/ColoredJsonRenderer.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
+
+using namespace Korvane::Cli;
+using Output::OutputFormatter;
+using Output::OutputTarget;
+
+namespace {
+
+std::string Colored(std::string_view json) {
+    std::string text;
+    OutputTarget out(text);
+    EXPECT_EQ(OutputFormatter::WriteColoredJson(json, false, out), 0);
+    return text;
+}
+
+std::string StripColours(const std::string& text) {
+    return std::regex_replace(text, std::regex("\x1b\\[[0-9]+m"), "");
+}
+
+constexpr const char* White = "\x1b[37m";
+constexpr const char* Blue = "\x1b[34m";
+constexpr const char* Green = "\x1b[32m";
+constexpr const char* Cyan = "\x1b[36m";
+constexpr const char* Yellow = "\x1b[33m";
+constexpr const char* Grey = "\x1b[90m";
+constexpr const char* Reset = "\x1b[0m";
+
+std::string Paint(const char* colour, std::string_view token) {
+    return colour + std::string(token) + Reset;
+}
+
+}  // namespace
+
+TEST(ColoredJson, ColoursEveryTokenByItsKind) {
+    EXPECT_EQ(Colored(R"({"name":"x","tags":["a","b"],"n":-1.5e+3,"t":true,"f":false,"z":null})"),
+              Paint(White, "{") + "\n  " + Paint(Blue, "\"name\"") + ": " + Paint(Green, "\"x\"") + ",\n  " +
+                  Paint(Blue, "\"tags\"") + ": " + Paint(White, "[") + "\n    " + Paint(Green, "\"a\"") +
+                  ",\n    " + Paint(Green, "\"b\"") + "\n  " + Paint(White, "]") + ",\n  " +
+                  Paint(Blue, "\"n\"") + ": " + Paint(Cyan, "-1.5e+3") + ",\n  " + Paint(Blue, "\"t\"") +
+                  ": " + Paint(Yellow, "true") + ",\n  " + Paint(Blue, "\"f\"") + ": " +
+                  Paint(Yellow, "false") + ",\n  " + Paint(Blue, "\"z\"") + ": " + Paint(Grey, "null") +
+                  "\n" + Paint(White, "}") + "\n");
+}
+
+TEST(ColoredJson, NamesInArraysOfObjectsAndEscapedQuotes) {
+    const std::string text = Colored(R"([{"id":1},{"id":2,"s":"a\"b\\"}])");
+    const std::string name = Paint(Blue, "\"id\"");
+    EXPECT_NE(text.find(name), text.rfind(name)) << text;  // both member names are blue
+    EXPECT_NE(text.find(Paint(Green, R"("a\u0022b\\")")), std::string::npos) << text;
+}
+
+TEST(ColoredJson, StrippedColoursGiveBackTheIndentedJson) {
+    for (const char* json : {R"({"a":[1,{"b":[[],{}]}],"c":"\u00e9 \\ \" x","d":[true,false,null,-0.5E-2]})",
+                             "[]", "42", R"("just a string")", R"([{"k:":"v,"},{"":""}])"}) {
+        const std::string text = Colored(json);
+        EXPECT_EQ(StripColours(text), OutputFormatter::JsonToString(Json::Parse(json), true) + "\n") << json;
+    }
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
+
+using namespace Korvane::Cli;
+using Output::OutputFormatter;
+using Output::OutputTarget;
+using Output::OutputType;
+
+namespace {
+
+const std::string Paged =
+    R"({"pagination":{"total":2},"items":[{"id":1,"name":"A|B"},{"id":2,"name":"x;y"}]})";
+
+using Columns = std::optional<std::string>;
+
+std::string List(std::string_view json, OutputType type, Columns defaults = {}, Columns override = {},
+                 bool noColor = true) {
+    std::string text;
+    OutputTarget out(text);
+    EXPECT_EQ(OutputFormatter::WriteList(json, type, defaults, override, noColor, out), 0);
+    return text;
+}
+
+std::string Object(std::string_view json, OutputType type, bool noColor = true) {
+    std::string text;
+    OutputTarget out(text);
+    EXPECT_EQ(OutputFormatter::WriteObject(json, type, noColor, out), 0);
+    return text;
+}
+
+std::string Scalar(const Json::Value& node, OutputType type) {
+    std::string text;
+    OutputTarget out(text);
+    EXPECT_EQ(OutputFormatter::WriteScalar(node, type, true, out), 0);
+    return text;
+}
+
+const std::string PagedIndented =
+    "{\n  \"pagination\": {\n    \"total\": 2\n  },\n  \"items\": [\n    {\n      \"id\": 1,\n"
+    "      \"name\": \"A|B\"\n    },\n    {\n      \"id\": 2,\n      \"name\": \"x;y\"\n    }\n  ]\n}\n";
+
+}  // namespace
+
+TEST(OutputFormatter, DispatchByOutputType) {
+    const std::string table = List(Paged, OutputType::Table);
+    EXPECT_EQ(table.rfind("┌", 0), 0u);
+    EXPECT_NE(table.find("│ A|B  │"), std::string::npos) << table;
+    EXPECT_EQ(table.find("pagination"), std::string::npos);
+    EXPECT_EQ(List(Paged, static_cast<OutputType>(42)), table);  // unknown types are tables
+
+    // The whole document, "pagination" included, in its order.
+    EXPECT_EQ(List(Paged, OutputType::Json), PagedIndented);
+    EXPECT_EQ(List(Paged, OutputType::CompactJson), Paged + "\n");
+    EXPECT_EQ(List(Paged, OutputType::ColoredJson), PagedIndented);  // colour off
+    EXPECT_EQ(List(Paged, OutputType::Yaml).rfind("pagination:\n  total: 2\nitems:\n", 0), 0u);
+
+    // A single object as a table, Markdown, CSV or TSV: the Field/Value view.
+    const std::string fieldValue = Object(R"({"id":1})", OutputType::Table);
+    EXPECT_EQ(
+        fieldValue,
+        "┌───────┬───────┐\n│ Field │ Value │\n├───────┼───────┤\n│ Id    │ 1     │\n└───────┴───────┘\n");
+    for (OutputType type : {OutputType::Markdown, OutputType::CsvEu, OutputType::CsvUs, OutputType::Tsv})
+        EXPECT_EQ(Object(R"({"id":1})", type), fieldValue);
+    EXPECT_NE(Object(R"({"id":1})", OutputType::Markdown, false).find("\x1b[1mField"), std::string::npos);
+    EXPECT_EQ(Object(R"({"id":1})", OutputType::CompactJson), "{\"id\":1}\n");
+    EXPECT_EQ(Object("[1, 2]", OutputType::Table), "");
+
+    // A node: indented JSON for every table form.
+    const Json::Value node = Json::Parse(R"({"version":"1.0"})");
+    for (OutputType type : {OutputType::Table, OutputType::Json, OutputType::Markdown, OutputType::CsvEu,
+                            OutputType::CsvUs, OutputType::Tsv})
+        EXPECT_EQ(Scalar(node, type), "{\n  \"version\": \"1.0\"\n}\n");
+    EXPECT_EQ(Scalar(node, OutputType::CompactJson), "{\"version\":\"1.0\"}\n");
+    EXPECT_EQ(Scalar(node, OutputType::Yaml), "version: \"1.0\"\n");
+    EXPECT_EQ(Scalar(Json::Value::String("x"), OutputType::Table), "\"x\"\n");
+}
+
+TEST(OutputFormatter, JsonKeepsOrderDuplicatesNumberTextsAndEscapes) {
+    const std::string json =
+        R"({"b":1.50,"a":1e3,"b":-0,"s":"Soci\u00e9t\u00e9 & Co's <a+b>/`","e":{},"l":[]})";
+    const std::string compact =
+        R"({"b":1.50,"a":1e3,"b":-0,"s":"Soci\u00E9t\u00E9 \u0026 Co\u0027s \u003Ca\u002Bb\u003E/\u0060","e":{},"l":[]})";
+    EXPECT_EQ(List(json, OutputType::CompactJson), compact + "\n");
+    EXPECT_EQ(
+        List(json, OutputType::Json),
+        "{\n  \"b\": 1.50,\n  \"a\": 1e3,\n  \"b\": -0,\n  \"s\": "
+        "\"Soci\\u00E9t\\u00E9 \\u0026 Co\\u0027s \\u003Ca\\u002Bb\\u003E/\\u0060\",\n  \"e\": {},\n  \"l\": "
+        "[]\n}\n");
+    EXPECT_EQ(OutputFormatter::JsonToString(Json::Parse(json), false), compact);
+}
+
+TEST(OutputFormatter, InvalidJsonThrowsBeforeAnythingIsPrinted) {
+    for (OutputType type : {OutputType::Table, OutputType::Json, OutputType::Yaml, OutputType::Markdown}) {
+        std::string text;
+        OutputTarget out(text);
+        EXPECT_THROW(OutputFormatter::WriteList("{\"items\": [", type, {}, {}, true, out), Json::ParseError);
+        EXPECT_THROW(OutputFormatter::WriteObject("nope", type, true, out), Json::ParseError);
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST(OutputFormatter, ResolveColumns) {
+    const Json::Value list = Json::Parse(R"([{"id":1,"sub":{},"name":"x"}])");
+    const Json::Value empty = Json::Parse("[]");
+    const struct {
+        const Json::Value& list;
+        Columns override, defaults;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {list, "id||name", "x", {"id", "name"}},
+        {list, "", "id", {}},              // an empty override: no columns at all
+        {list, " id|", {}, {" id"}},       // entries are not trimmed
+        {list, {}, "a|b", {"a", "b"}},     //
+        {list, {}, "  ", {"id", "name"}},  // blank defaults: the first item's scalars
+        {list, {}, {}, {"id", "name"}},    //
+        {empty, {}, {}, {}},               //
+        {empty, "|", "a", {}},             //
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputFormatter::ResolveColumns(c.list, c.override, c.defaults), c.columns);
+}
+
+TEST(OutputFormatter, Markdown) {
+    EXPECT_EQ(List(Paged, OutputType::Markdown, "id|name"),
+              "| Id | Name |\n| --- | --- |\n| 1 | A\\|B |\n| 2 | x;y |\n");
+    EXPECT_EQ(List(R"([{"a":"line\nbreak"}])", OutputType::Markdown), "| A |\n| --- |\n| line\nbreak |\n");
+    EXPECT_EQ(List(Paged, OutputType::Markdown, "id", ""), "|  |\n|  |\n|  |\n|  |\n");
+}
+
+TEST(OutputFormatter, SeparatedValues) {
+    const std::string json =
+        R"([{"n":"x;y","q":"say \"hi\"","c":"a,b","t":"a\tb","l":"a\nb","r":"a\rb","amount":1234.5}])";
+    const std::string columns = "n|q|c|t|l|r|amount";
+    EXPECT_EQ(List(json, OutputType::CsvEu, columns),
+              "N;Q;C;T;L;R;Amount\n\"x;y\";\"say \"\"hi\"\"\";a,b;a\tb;\"a\nb\";a\rb;1,234.50\n");
+    EXPECT_EQ(List(json, OutputType::CsvUs, columns),
+              "N,Q,C,T,L,R,Amount\nx;y,\"say \"\"hi\"\"\",\"a,b\",a\tb,\"a\nb\",a\rb,\"1,234.50\"\n");
+    EXPECT_EQ(List(json, OutputType::Tsv, columns),
+              "N\tQ\tC\tT\tL\tR\tAmount\nx;y\t\"say \"\"hi\"\"\"\ta,b\t\"a\tb\"\t\"a\nb\"\ta\rb\t1,234.50\n");
+    EXPECT_EQ(List(Paged, OutputType::CsvUs, {}, ""), "\n\n\n");  // no columns: empty lines
+    EXPECT_EQ(List("[]", OutputType::CsvUs, "id|name"), "Id,Name\n");
+}
+
+TEST(OutputFormatter, AListThatIsNoArray) {
+    // The table prints nothing; Markdown and CSV print their header lines, then fail.
+    EXPECT_EQ(List(R"({"data":[]})", OutputType::Table, "id"), "");
+    EXPECT_EQ(List(R"({"items":null})", OutputType::Table, "id"), "");
+    for (const auto& [type, header] :
+         {std::pair{OutputType::Markdown, "| Id |\n| --- |\n"}, std::pair{OutputType::CsvEu, "Id\n"}}) {
+        std::string text;
+        OutputTarget out(text);
+        EXPECT_THROW(OutputFormatter::WriteList(R"({"data":[]})", type, "id", {}, true, out),
+                     std::logic_error);
+        EXPECT_EQ(text, header);
+    }
+}
