@@ -29,7 +29,7 @@ enum class ValueKind {
 enum class Arity { ExactlyOne, ZeroOrOne };
 
 class Option {
-public:
+  public:
     Option(std::string name, std::string description, ValueKind kind, std::string alias = {});
     const std::string& Name() const { return name_; }  // with its leading "--"
     // The name followed by the alias, if any.
@@ -41,7 +41,7 @@ public:
     // Extra names (the help option's "-h", "/h", "-?", "/?").
     void AddAlias(std::string alias) { aliases_.push_back(std::move(alias)); }
 
-private:
+  private:
     std::string name_;
     std::vector<std::string> aliases_;
     std::string description_;
@@ -50,7 +50,7 @@ private:
 };
 
 class Argument {
-public:
+  public:
     // kind is Text or Integer.
     Argument(std::string name, std::string description, ValueKind kind, Arity arity,
              std::function<std::string()> defaultValue = {});
@@ -60,7 +60,7 @@ public:
     Arity GetArity() const { return arity_; }
     const std::function<std::string()>& DefaultValue() const { return defaultValue_; }
 
-private:
+  private:
     std::string name_;
     std::string description_;
     ValueKind kind_;
@@ -72,7 +72,7 @@ class ParseResult;
 using CommandAction = std::function<int(const ParseResult&, const Platform::CancellationToken&)>;
 
 class Command {
-public:
+  public:
     Command(std::string name, std::string description);
     virtual ~Command() = default;
     Command(const Command&) = delete;
@@ -94,7 +94,7 @@ public:
     const CommandAction& Action() const { return action_; }
     const Command* Parent() const { return parent_; }
 
-private:
+  private:
     std::string name_;
     std::string description_;
     std::vector<const Option*> options_;
@@ -107,22 +107,23 @@ private:
 // The root: its name is the program's name; it carries the help option, the version
 // option (printing `versionText`) and the [suggest] directive.
 class RootCommand : public Command {
-public:
+  public:
     RootCommand(std::string name, std::string description, std::string versionText);
     const std::string& VersionText() const { return versionText_; }
     const Option& HelpOption() const { return help_; }
     const Option& VersionOption() const { return version_; }
 
-private:
+  private:
     std::string versionText_;
     Option help_;
     Option version_;
 };
 
-using OptionValue = std::variant<std::monostate, std::string, bool, std::int32_t, double, std::vector<std::string>>;
+using OptionValue =
+    std::variant<std::monostate, std::string, bool, std::int32_t, double, std::vector<std::string>>;
 
 class ParseResult {
-public:
+  public:
     const Command& SelectedCommand() const { return *command_; }
     const std::vector<std::string>& Errors() const { return errors_; }
 
@@ -139,7 +140,7 @@ public:
     std::optional<std::string> GetText(const Argument& argument) const;
     std::optional<std::int32_t> GetInteger(const Argument& argument) const;
 
-private:
+  private:
     friend class Parser;
     const RootCommand* root_ = nullptr;
     const Command* command_ = nullptr;
@@ -150,11 +151,19 @@ private:
     bool helpRequested_ = false;
     bool versionRequested_ = false;
     std::vector<std::string> unmatchedTokens_;
+    // Under the [suggest] directive: the completion candidates for the last word.
     std::optional<std::vector<std::string>> suggestDirective_;
     std::vector<std::string> tokens_;
+
+    friend int Invoke(const ParseResult& result);
 };
 
+// Tokens are the arguments with response files ("@path") expanded. Errors are collected in
+// the result; help given anywhere drops them.
 ParseResult Parse(const RootCommand& root, const std::vector<std::string>& args);
+
+// The help of a command, wrapped for a terminal `width` columns wide (none: not wrapped).
+std::string HelpText(const Command& command, std::optional<int> width);
 
 // Runs exactly one action for the parse result: help, version, the suggest directive, the
 // parse-error report, or the selected command's action (with interrupt handling: SIGINT or

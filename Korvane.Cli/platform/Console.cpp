@@ -1,12 +1,17 @@
 #include "Korvane.Cli/platform/Console.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Platform {
 
@@ -78,9 +83,15 @@ void FlushAll() {
     ErrStream().Flush();
 }
 
-bool IsInputRedirected() { return !::isatty(STDIN_FILENO); }
-bool IsOutputRedirected() { return !::isatty(STDOUT_FILENO); }
-bool IsErrorRedirected() { return !::isatty(STDERR_FILENO); }
+bool IsInputRedirected() {
+    return !::isatty(STDIN_FILENO);
+}
+bool IsOutputRedirected() {
+    return !::isatty(STDOUT_FILENO);
+}
+bool IsErrorRedirected() {
+    return !::isatty(STDERR_FILENO);
+}
 
 std::optional<int> TerminalWidth() {
     if (IsOutputRedirected()) return std::nullopt;
@@ -122,6 +133,128 @@ std::string ReadToEnd() {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
+}
+
+namespace {
+
+// The terminal settings a live RawInputScope replaced.
+termios savedMode;
+std::atomic<bool> modeSaved{false};
+
+// How long the rest of an escape sequence may take to arrive: a terminal sends a sequence
+// in one piece, so a lone Escape is known when nothing follows quickly.
+constexpr int SequenceWaitMilliseconds = 50;
+
+[[noreturn]] void ThrowReadError() {
+    throw std::runtime_error(std::string("Cannot read standard input: ") + std::strerror(errno));
+}
+
+// The next byte of standard input, or -1 at end of input.
+int ReadByte() {
+    for (;;) {
+        unsigned char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n == 0) return -1;
+        if (errno != EINTR) ThrowReadError();
+    }
+}
+
+bool ByteWaiting() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&input, 1, SequenceWaitMilliseconds);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// The next byte when one follows quickly, else -1.
+int ReadFollowingByte() {
+    return ByteWaiting() ? ReadByte() : -1;
+}
+
+// Consumes the rest of "ESC [ ..." (parameters up to a final byte) or "ESC O x".
+void SkipSequence(int introducer) {
+    int c = ReadFollowingByte();
+    if (introducer == 'O' || c < 0) return;
+    if (c == '[') {  // the Linux console's function keys: ESC [ [ A
+        ReadFollowingByte();
+        return;
+    }
+    for (int count = 0; c >= 0 && !(c >= 0x40 && c <= 0x7E) && count < 32; ++count) c = ReadFollowingByte();
+}
+
+KeyPress KeyOf(int lead) {
+    KeyPress key;
+    if (lead == '\r' || lead == '\n') {
+        key.Enter = true;
+        key.Character = U'\r';
+    } else if (lead == 0x7F || lead == 0x08) {
+        key.Backspace = true;
+        key.Character = U'\b';
+    } else if (lead < 0x20 && lead != '\t' && lead != 0x1B) {
+        key.Control = true;
+        key.Character = static_cast<char32_t>(lead);
+        key.CKey = lead == 0x03;
+    } else if (lead < 0x80) {
+        key.Character = static_cast<char32_t>(lead);
+        key.CKey = lead == 'c' || lead == 'C';
+    } else {
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string bytes(1, static_cast<char>(lead));
+        for (int k = 1; k < length; ++k) {
+            const int next = ReadByte();
+            if (next < 0) break;
+            bytes.push_back(static_cast<char>(next));
+        }
+        std::size_t pos = 0;
+        key.Character = Unicode::DecodeUtf8(bytes, pos);
+    }
+    return key;
+}
+
+}  // namespace
+
+RawInputScope::RawInputScope() {
+    termios mode;
+    if (modeSaved.load() || ::tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    savedMode = mode;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    modeSaved.store(true);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) {
+        modeSaved.store(false);
+        return;
+    }
+    active_ = true;
+}
+
+RawInputScope::~RawInputScope() {
+    if (active_) RestoreInputMode();
+}
+
+void RestoreInputMode() {
+    if (modeSaved.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+}
+
+std::optional<KeyPress> ReadKey() {
+    FlushAll();
+    int lead = ReadByte();
+    if (lead < 0) return std::nullopt;
+    if (lead == 0x1B) {
+        const int next = ReadFollowingByte();
+        if (next < 0) return KeyOf(lead);
+        if (next == '[' || next == 'O') {
+            SkipSequence(next);
+            KeyPress key;
+            key.NoCharacter = true;
+            return key;
+        }
+        lead = next;  // Alt with a key: the key's own character
+    }
+    return KeyOf(lead);
 }
 
 }  // namespace Console

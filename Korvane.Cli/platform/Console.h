@@ -16,7 +16,7 @@ inline constexpr std::string_view NewLine = "\n";
 #endif
 
 class OutputStream {
-public:
+  public:
     explicit OutputStream(int fd) : fd_(fd) {}
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
@@ -31,7 +31,7 @@ public:
     }
     void Flush();
 
-private:
+  private:
     int fd_;
     std::string buffer_;
 };
@@ -55,6 +55,41 @@ std::optional<int> TerminalWidth();
 std::optional<std::string> ReadLine();
 // All of standard input; throws std::runtime_error when it cannot be read.
 std::string ReadToEnd();
+
+// One key pressed at the terminal, as ReadKey reports it.
+struct KeyPress {
+    char32_t Character = 0;    // the character the key produces (control characters included)
+    bool Enter = false;        // Enter or Return
+    bool Backspace = false;    // Backspace (DEL or Ctrl+H)
+    bool CKey = false;         // the C key, whatever the modifiers ("c", "C", Ctrl+C)
+    bool Control = false;      // Control was held (the key produced a control character)
+    bool NoCharacter = false;  // arrows, function keys and the like: Character is 0
+};
+
+// While it lives, standard input (when it is a terminal) delivers keys one at a time
+// without echo, and Ctrl+C arrives as a key instead of an interrupt. The previous terminal
+// settings return when it goes away, also when reading failed; a scope made while another
+// is alive changes nothing.
+class RawInputScope {
+  public:
+    RawInputScope();
+    ~RawInputScope();
+    RawInputScope(const RawInputScope&) = delete;
+    RawInputScope& operator=(const RawInputScope&) = delete;
+
+  private:
+    bool active_ = false;
+};
+
+// Reads one key from standard input, after flushing both output streams; none at end of
+// input. The escape sequence of an arrow or function key is consumed whole and reported as
+// one key without a character; Escape alone is the character U+001B. Throws
+// std::runtime_error when standard input cannot be read.
+std::optional<KeyPress> ReadKey();
+
+// Puts back the terminal settings that a live RawInputScope replaced, for an exit that does
+// not unwind (the forced end after an interrupt).
+void RestoreInputMode();
 
 }  // namespace Console
 

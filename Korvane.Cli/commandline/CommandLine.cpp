@@ -1,0 +1,461 @@
+#include "Korvane.Cli/commandline/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <tuple>
+
+#include "Korvane.Cli/commandline/ResponseFiles.h"
+#include "Korvane.Cli/commandline/Suggestions.h"
+#include "Korvane.Cli/commandline/Symbols.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::CommandLine {
+
+namespace Unicode = Platform::Unicode;
+
+Option::Option(std::string name, std::string description, ValueKind kind, std::string alias)
+    : name_(std::move(name)), description_(std::move(description)), kind_(kind) {
+    aliases_.push_back(name_);
+    if (!alias.empty()) aliases_.push_back(std::move(alias));
+}
+
+Argument::Argument(std::string name, std::string description, ValueKind kind, Arity arity,
+                   std::function<std::string()> defaultValue)
+    : name_(std::move(name)),
+      description_(std::move(description)),
+      kind_(kind),
+      arity_(arity),
+      defaultValue_(std::move(defaultValue)) {}
+
+Command::Command(std::string name, std::string description)
+    : name_(std::move(name)), description_(std::move(description)) {}
+
+Command& Command::Add(std::unique_ptr<Command> command) {
+    command->parent_ = this;
+    subcommands_.push_back(std::move(command));
+    return *subcommands_.back();
+}
+
+RootCommand::RootCommand(std::string name, std::string description, std::string versionText)
+    : Command(std::move(name), std::move(description)),
+      versionText_(std::move(versionText)),
+      help_("--help", "Show help and usage information", ValueKind::Flag, "-h"),
+      version_("--version", "Show version information", ValueKind::Flag) {
+    for (const char* alias : {"/h", "-?", "/?"}) help_.AddAlias(alias);
+    help_.SetRecursive(true);
+    Add(help_);
+    Add(version_);
+}
+
+// ---- what a command accepts ----
+
+std::vector<const Option*> ValidOptions(const Command& command) {
+    std::vector<const Option*> options = command.Options();
+    const auto taken = [&options](const Option& candidate) {
+        return std::any_of(options.begin(), options.end(), [&candidate](const Option* option) {
+            return std::find_first_of(option->Aliases().begin(), option->Aliases().end(),
+                                      candidate.Aliases().begin(),
+                                      candidate.Aliases().end()) != option->Aliases().end();
+        });
+    };
+    for (const Command* ancestor = command.Parent(); ancestor; ancestor = ancestor->Parent()) {
+        for (const Option* option : ancestor->Options()) {
+            if (option->Recursive() && !taken(*option)) options.push_back(option);
+        }
+    }
+    return options;
+}
+
+const Option* FindOption(const std::vector<const Option*>& options, std::string_view name) {
+    for (const Option* option : options) {
+        const auto& aliases = option->Aliases();
+        if (std::find(aliases.begin(), aliases.end(), name) != aliases.end()) return option;
+    }
+    return nullptr;
+}
+
+const Command* FindSubcommand(const Command& command, std::string_view name) {
+    for (const auto& sub : command.Subcommands()) {
+        if (sub->Name() == name) return sub.get();
+    }
+    return nullptr;
+}
+
+std::vector<std::string> DisplayAliases(const Option& option) {
+    struct Form {
+        std::string prefix, rest;
+    };
+    std::vector<Form> forms;
+    for (const std::string& alias : option.Aliases()) {
+        const std::size_t length =
+            alias.starts_with("--") ? 2 : (alias.starts_with('-') || alias.starts_with('/'));
+        forms.push_back({alias.substr(0, length), alias.substr(length)});
+    }
+    const auto lower = [](const std::string& text) { return Unicode::ToLowerInvariant(text); };
+    std::stable_sort(forms.begin(), forms.end(), [&lower](const Form& a, const Form& b) {
+        const std::string pa = lower(a.prefix), pb = lower(b.prefix);
+        return pa != pb ? pa < pb : lower(a.rest) < lower(b.rest);
+    });
+    std::vector<std::string> names, shown;
+    for (const Form& form : forms) {
+        if (std::find(shown.begin(), shown.end(), form.rest) != shown.end()) continue;
+        shown.push_back(form.rest);
+        names.push_back(form.prefix + form.rest);
+    }
+    return names;
+}
+
+std::string ArgumentUsage(const Argument& argument) {
+    const bool required = argument.GetArity() == Arity::ExactlyOne && !argument.DefaultValue();
+    return required ? "<" + argument.Name() + ">" : "[<" + argument.Name() + ">]";
+}
+
+// ---- value conversion (invariant culture) ----
+
+namespace {
+
+std::string_view TrimAsciiSpace(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Drops a leading '+'; answers whether what is left starts like a number.
+bool PrepareNumber(std::string_view& text, bool allowPoint) {
+    text = TrimAsciiSpace(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    return !digits.empty() &&
+           ((digits.front() >= '0' && digits.front() <= '9') || (allowPoint && digits.front() == '.'));
+}
+
+std::optional<std::int32_t> ToInt32(std::string_view text) {
+    std::int32_t value = 0;
+    if (!PrepareNumber(text, false)) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ToDouble(std::string_view text) {
+    double value = 0;
+    if (!PrepareNumber(text, true)) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> ToBoolean(std::string_view text) {
+    text = Unicode::Trim(text);
+    if (Unicode::EqualsIgnoreCase(text, "true")) return true;
+    if (Unicode::EqualsIgnoreCase(text, "false")) return false;
+    return std::nullopt;
+}
+
+// The value of one given text for a kind, or the type name users see in the error.
+struct Converted {
+    OptionValue value;
+    const char* failedType = nullptr;
+};
+
+Converted Convert(ValueKind kind, const std::string& text) {
+    switch (kind) {
+        case ValueKind::Integer:
+            if (const auto v = ToInt32(text)) return {*v};
+            return {{}, "System.Int32"};
+        case ValueKind::Double:
+            if (const auto v = ToDouble(text)) return {*v};
+            return {{}, "System.Double"};
+        case ValueKind::Boolean:
+            if (const auto v = ToBoolean(text)) return {*v};
+            return {{}, "System.Boolean"};
+        default:
+            return {text};
+    }
+}
+
+bool TakesValue(ValueKind kind) {
+    return kind != ValueKind::Flag && kind != ValueKind::Boolean;
+}
+
+}  // namespace
+
+// ---- parsing ----
+
+class Parser {
+  public:
+    Parser(const RootCommand& root, ParseResult& result) : root_(root), result_(result) {
+        result_.root_ = &root;
+    }
+
+    void Run(const std::vector<std::string>& args) {
+        const bool suggest = !args.empty() && args.front() == "[suggest]";
+        std::vector<std::string> tokens = ExpandResponseFiles(
+            suggest ? std::vector<std::string>(args.begin() + 1, args.end()) : args, result_.errors_);
+        // Under the directive the last word is the one being completed; the words before it
+        // decide which command it belongs to.
+        std::string partial;
+        if (suggest && !tokens.empty()) {
+            partial = std::move(tokens.back());
+            tokens.pop_back();
+        }
+        result_.tokens_ = tokens;
+        Walk(tokens);
+        Validate(tokens);
+        if (suggest) result_.suggestDirective_ = Completions(*command_, partial);
+        if (result_.helpRequested_) result_.errors_.clear();
+    }
+
+  private:
+    struct Occurrences {
+        std::string firstToken;  // as typed, for the messages
+        std::vector<std::string> values;
+    };
+
+    void Walk(const std::vector<std::string>& tokens) {
+        Enter(root_);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const std::string& token = tokens[i];
+            if (const Command* sub = FindSubcommand(*command_, token)) {
+                Enter(*sub);
+            } else if (const Option* option = FindOption(options_, token)) {
+                Occur(*option, token, std::nullopt, tokens, i, true);
+            } else if (const auto attached = SplitAttached(token)) {
+                Occur(*attached->option, attached->name, attached->value, tokens, i, true);
+            } else if (!Unbundle(token, tokens, i)) {
+                Positional(token);
+            }
+        }
+        result_.command_ = command_;
+    }
+
+    void Enter(const Command& command) {
+        command_ = &command;
+        path_.push_back(&command);
+        options_ = ValidOptions(command);
+    }
+
+    struct Attached {
+        const Option* option;
+        std::string name, value;
+    };
+
+    // "--name=value" and "--name:value".
+    std::optional<Attached> SplitAttached(const std::string& token) const {
+        const std::size_t at = token.find_first_of(":=");
+        if (at == std::string::npos || at == 0) return std::nullopt;
+        const Option* option = FindOption(options_, std::string_view(token).substr(0, at));
+        if (!option) return std::nullopt;
+        return Attached{option, token.substr(0, at), token.substr(at + 1)};
+    }
+
+    bool IsOptionToken(const std::string& token) const {
+        return FindOption(options_, token) || SplitAttached(token);
+    }
+
+    // "-qy" is "-q -y"; a one-letter option that takes a value takes the rest ("-ojson").
+    // Either every letter is a known option or the token is left whole.
+    bool Unbundle(const std::string& token, const std::vector<std::string>& tokens, std::size_t& i) {
+        if (token.size() <= 2 || token[0] != '-' || token[1] == '-' || token[2] == ':' || token[2] == '=')
+            return false;
+        struct Part {
+            const Option* option;
+            std::string name;
+            std::optional<std::string> value;
+        };
+        std::vector<Part> parts;
+        for (std::size_t at = 1; at < token.size(); ++at) {
+            const std::string name = {'-', token[at]};
+            const Option* option = FindOption(options_, name);
+            if (!option) return false;
+            parts.push_back({option, name, std::nullopt});
+            if (TakesValue(option->Kind()) && at + 1 < token.size()) {
+                const std::size_t from = at + 1 + (token[at + 1] == ':' || token[at + 1] == '=');
+                parts.back().value = token.substr(from);
+                break;
+            }
+        }
+        for (const Part& part : parts)
+            Occur(*part.option, part.name, part.value, tokens, i, &part == &parts.back());
+        return true;
+    }
+
+    void Occur(const Option& option, const std::string& typed, const std::optional<std::string>& attached,
+               const std::vector<std::string>& tokens, std::size_t& i, bool mayLookAhead) {
+        if (&option == &root_.HelpOption()) result_.helpRequested_ = true;
+        auto [entry, inserted] = occurrences_.try_emplace(&option);
+        if (inserted) {
+            order_.push_back(&option);
+            entry->second.firstToken = typed;
+        }
+        std::vector<std::string>& values = entry->second.values;
+        const bool hasNext = mayLookAhead && i + 1 < tokens.size();
+        switch (option.Kind()) {
+            case ValueKind::Flag:
+                if (attached) Positional(*attached);
+                break;
+            case ValueKind::Boolean:
+                if (attached) {
+                    values.push_back(*attached);
+                } else if (hasNext && ToBoolean(tokens[i + 1])) {
+                    values.push_back(tokens[++i]);
+                }
+                break;
+            default:
+                if (attached) {
+                    values.push_back(*attached);
+                } else if (hasNext && !IsOptionToken(tokens[i + 1])) {
+                    values.push_back(tokens[++i]);
+                } else {
+                    result_.errors_.push_back("Required argument missing for option: '" + typed + "'.");
+                }
+        }
+    }
+
+    void Positional(const std::string& token) {
+        std::size_t& used = argumentsUsed_[command_];
+        if (used < command_->Arguments().size()) {
+            argumentTokens_.emplace_back(command_, command_->Arguments()[used++], token);
+        } else {
+            result_.unmatchedTokens_.push_back(token);
+        }
+    }
+
+    void Validate(const std::vector<std::string>& tokens) {
+        std::vector<std::string>& errors = result_.errors_;
+        if (!command_->Subcommands().empty() && !command_->Action())
+            errors.push_back("Required command was not provided.");
+
+        for (const Option* option : order_) {
+            const Occurrences& given = occurrences_.at(option);
+            const std::vector<std::string>& values = given.values;
+            if (option->Kind() == ValueKind::TextList) {
+                if (!values.empty()) result_.options_[option] = values;
+            } else if (option->Kind() == ValueKind::Flag ||
+                       (option->Kind() == ValueKind::Boolean && values.empty())) {
+                result_.options_[option] = true;
+            } else if (values.size() > 1) {
+                errors.push_back("Option '" + given.firstToken + "' expects a single argument but " +
+                                 std::to_string(values.size()) + " were provided.");
+            } else if (values.size() == 1) {
+                Converted converted = Convert(option->Kind(), values.front());
+                if (converted.failedType) {
+                    errors.push_back("Cannot parse argument '" + values.front() + "' for option '" +
+                                     option->Name() + "' as expected type '" + converted.failedType + "'.");
+                } else {
+                    result_.options_[option] = std::move(converted.value);
+                }
+            }
+        }
+
+        for (const auto& [command, argument, text] : argumentTokens_) {
+            Converted converted = Convert(argument->Kind(), text);
+            if (converted.failedType) {
+                errors.push_back("Cannot parse argument '" + text + "' for command '" + command->Name() +
+                                 "' as expected type '" + converted.failedType + "'.");
+            } else {
+                result_.arguments_[argument] = std::move(converted.value);
+            }
+        }
+        for (const Command* command : path_) {
+            const std::vector<const Argument*>& arguments = command->Arguments();
+            for (std::size_t k = argumentsUsed_[command]; k < arguments.size(); ++k) {
+                if (arguments[k]->GetArity() == Arity::ExactlyOne && !arguments[k]->DefaultValue())
+                    errors.push_back("Required argument '" + arguments[k]->Name() +
+                                     "' missing for command: '" + command->Name() + "'.");
+            }
+        }
+
+        const Option& version = root_.VersionOption();
+        if (occurrences_.contains(&version)) {
+            const bool alone = std::all_of(tokens.begin(), tokens.end(), [&version](const std::string& t) {
+                return FindOption({&version}, t);
+            });
+            if (alone) {
+                result_.versionRequested_ = true;
+            } else {
+                errors.push_back(occurrences_.at(&version).firstToken +
+                                 " option cannot be combined with other arguments.");
+            }
+        }
+
+        for (const std::string& token : result_.unmatchedTokens_)
+            errors.push_back("Unrecognized command or argument '" + token + "'.");
+    }
+
+    const RootCommand& root_;
+    ParseResult& result_;
+    const Command* command_ = nullptr;
+    std::vector<const Command*> path_;
+    std::vector<const Option*> options_;
+    std::map<const Option*, Occurrences> occurrences_;
+    std::vector<const Option*> order_;
+    std::map<const Command*, std::size_t> argumentsUsed_;
+    std::vector<std::tuple<const Command*, const Argument*, std::string>> argumentTokens_;
+};
+
+ParseResult Parse(const RootCommand& root, const std::vector<std::string>& args) {
+    ParseResult result;
+    Parser(root, result).Run(args);
+    return result;
+}
+
+// ---- values ----
+
+namespace {
+template <typename T, typename Map, typename Key>
+const T* Find(const Map& map, const Key* key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : std::get_if<T>(&it->second);
+}
+}  // namespace
+
+std::optional<std::string> ParseResult::GetText(const Option& option) const {
+    if (const auto* value = Find<std::string>(options_, &option)) return *value;
+    return std::nullopt;
+}
+
+bool ParseResult::GetFlag(const Option& option) const {
+    const auto* value = Find<bool>(options_, &option);
+    return value && *value;
+}
+
+std::optional<std::int32_t> ParseResult::GetInteger(const Option& option) const {
+    if (const auto* value = Find<std::int32_t>(options_, &option)) return *value;
+    return std::nullopt;
+}
+
+std::optional<bool> ParseResult::GetBoolean(const Option& option) const {
+    if (const auto* value = Find<bool>(options_, &option)) return *value;
+    return std::nullopt;
+}
+
+std::optional<double> ParseResult::GetDouble(const Option& option) const {
+    if (const auto* value = Find<double>(options_, &option)) return *value;
+    return std::nullopt;
+}
+
+std::vector<std::string> ParseResult::GetList(const Option& option) const {
+    if (const auto* value = Find<std::vector<std::string>>(options_, &option)) return *value;
+    return {};
+}
+
+bool ParseResult::WasGiven(const Option& option) const {
+    return options_.contains(&option);
+}
+
+std::optional<std::string> ParseResult::GetText(const Argument& argument) const {
+    if (const auto* value = Find<std::string>(arguments_, &argument)) return *value;
+    if (argument.DefaultValue()) return argument.DefaultValue()();
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> ParseResult::GetInteger(const Argument& argument) const {
+    if (const auto* value = Find<std::int32_t>(arguments_, &argument)) return *value;
+    if (argument.DefaultValue()) return ToInt32(argument.DefaultValue()());
+    return std::nullopt;
+}
+
+}  // namespace Korvane::Cli::CommandLine

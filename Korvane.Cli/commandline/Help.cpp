@@ -1,0 +1,203 @@
+#include <algorithm>
+
+#include "Korvane.Cli/commandline/CommandLine.h"
+#include "Korvane.Cli/commandline/Symbols.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::CommandLine {
+
+namespace {
+
+namespace Unicode = Platform::Unicode;
+using Platform::NewLine;
+
+constexpr std::string_view Indent = "  ";
+constexpr int IndentWidth = 2;
+
+std::size_t Width(std::string_view text) {
+    return Unicode::Utf16Length(text);
+}
+
+// Splits the text at its line feeds, then breaks each line that is wider than `width` at its
+// last blank that fits (or, for a word wider than the line, inside the word).
+std::vector<std::string> Wrap(std::string_view text, std::optional<std::size_t> width) {
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        bool broken = false;
+        while (width && Width(line) > *width) {
+            std::string_view fits = Unicode::Utf16Prefix(line, *width);
+            if (fits.empty()) {
+                std::size_t one = 0;
+                Unicode::DecodeUtf8(line, one);
+                fits = line.substr(0, one);
+            }
+            // A blank right after the part that fits breaks there too.
+            std::size_t blank =
+                line.size() > fits.size() && line[fits.size()] == ' ' ? fits.size() : fits.rfind(' ');
+            std::string_view head = line.substr(0, blank == std::string_view::npos ? 0 : blank);
+            while (head.ends_with(' ')) head.remove_suffix(1);
+            if (head.empty()) {
+                head = fits;
+                blank = fits.size();
+            }
+            lines.emplace_back(head);
+            broken = true;
+            line.remove_prefix(blank);
+            while (line.starts_with(' ')) line.remove_prefix(1);
+        }
+        if (!broken || !line.empty()) lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+struct Row {
+    std::string first, second;
+};
+
+class HelpWriter {
+  public:
+    explicit HelpWriter(std::optional<int> width) : width_(width) {}
+
+    void Text(std::string_view heading, std::string_view text) {
+        if (text.empty()) return;
+        Heading(heading);
+        for (const std::string& line : Wrap(text, Available(IndentWidth)))
+            Line(line.empty() ? "" : Indented(line));
+        out_ += NewLine;
+    }
+
+    // Two columns: the names, then the descriptions aligned after them.
+    void Columns(std::string_view heading, const std::vector<Row>& rows) {
+        if (rows.empty()) return;
+        Heading(heading);
+        std::size_t firstWidth = 0, secondWidth = 0;
+        for (const Row& row : rows) {
+            firstWidth = std::max(firstWidth, Width(row.first));
+            secondWidth = std::max(secondWidth, Width(row.second));
+        }
+        std::optional<std::size_t> wrapFirst, wrapSecond;
+        if (width_) {
+            const auto total = static_cast<std::size_t>(std::max(*width_, 1));
+            if (firstWidth + secondWidth + 2 * IndentWidth > total) {
+                // The names take at most half the line; longer ones wrap.
+                const std::size_t firstMax =
+                    std::max<std::size_t>(1, total / 2 > IndentWidth ? total / 2 - 2 : 1);
+                if (firstWidth > firstMax) {
+                    firstWidth = 0;
+                    for (const Row& row : rows) {
+                        for (const std::string& part : Wrap(row.first, firstMax))
+                            firstWidth = std::max(firstWidth, Width(part));
+                    }
+                }
+                wrapFirst = firstWidth;
+                wrapSecond = total > firstWidth + 2 * IndentWidth ? total - firstWidth - 2 * IndentWidth : 1;
+            }
+        }
+        for (const Row& row : rows) {
+            const std::vector<std::string> first = Wrap(row.first, wrapFirst);
+            const std::vector<std::string> second = Wrap(row.second, wrapSecond);
+            for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k) {
+                std::string line = Indented(k < first.size() ? first[k] : "");
+                if (k < second.size() && !second[k].empty()) {
+                    line.append(IndentWidth + firstWidth - std::min(Width(line), IndentWidth + firstWidth),
+                                ' ');
+                    line += Indent;
+                    line += second[k];
+                }
+                Line(line);
+            }
+        }
+        out_ += NewLine;
+    }
+
+    std::string Take() { return std::move(out_); }
+
+  private:
+    std::optional<std::size_t> Available(int used) const {
+        if (!width_) return std::nullopt;
+        return static_cast<std::size_t>(std::max(1, *width_ - used));
+    }
+    static std::string Indented(std::string_view text) { return std::string(Indent) + std::string(text); }
+    void Heading(std::string_view heading) { Line(heading); }
+    void Line(std::string_view line) {
+        out_ += line;
+        out_ += NewLine;
+    }
+
+    std::optional<int> width_;
+    std::string out_;
+};
+
+// "get <id>": the name and the command's arguments.
+std::string NameWithArguments(const Command& command) {
+    std::string text = command.Name();
+    for (const Argument* argument : command.Arguments()) {
+        text += ' ';
+        text += ArgumentUsage(*argument);
+    }
+    return text;
+}
+
+std::string Usage(const Command& command) {
+    std::vector<const Command*> path;
+    for (const Command* c = &command; c; c = c->Parent()) path.insert(path.begin(), c);
+    std::string usage;
+    for (const Command* c : path) {
+        if (!usage.empty()) usage += ' ';
+        usage += NameWithArguments(*c);
+    }
+    if (!command.Subcommands().empty()) usage += " [command]";
+    if (!ValidOptions(command).empty()) usage += " [options]";
+    return usage;
+}
+
+std::string OptionLabel(const Option& option) {
+    std::string label;
+    for (const std::string& alias : DisplayAliases(option)) label += (label.empty() ? "" : ", ") + alias;
+    if (option.Kind() != ValueKind::Flag && option.Kind() != ValueKind::Boolean) {
+        std::string_view bare = option.Name();
+        while (bare.starts_with('-')) bare.remove_prefix(1);
+        label += " <" + std::string(bare) + ">";
+    }
+    return label;
+}
+
+std::string ArgumentDescription(const Argument& argument) {
+    std::string text = argument.Description();
+    if (argument.DefaultValue())
+        text += (text.empty() ? "[default: " : " [default: ") + argument.DefaultValue()() + "]";
+    return text;
+}
+
+}  // namespace
+
+std::string HelpText(const Command& command, std::optional<int> width) {
+    HelpWriter help(width);
+    help.Text("Description:", command.Description());
+    help.Text("Usage:", Usage(command));
+
+    std::vector<Row> arguments;
+    for (const Argument* argument : command.Arguments())
+        arguments.push_back({"<" + argument->Name() + ">", ArgumentDescription(*argument)});
+    help.Columns("Arguments:", arguments);
+
+    std::vector<Row> options;
+    for (const Option* option : ValidOptions(command))
+        options.push_back({OptionLabel(*option), option->Description()});
+    help.Columns("Options:", options);
+
+    std::vector<Row> commands;
+    for (const auto& sub : command.Subcommands())
+        commands.push_back({NameWithArguments(*sub), sub->Description()});
+    help.Columns("Commands:", commands);
+    return help.Take();
+}
+
+}  // namespace Korvane::Cli::CommandLine

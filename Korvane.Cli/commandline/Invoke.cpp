@@ -1,0 +1,91 @@
+#include "Korvane.Cli/commandline/CommandLine.h"
+#include "Korvane.Cli/commandline/Suggestions.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/ExceptionText.h"
+#include "Korvane.Cli/platform/Signals.h"
+
+namespace Korvane::Cli::CommandLine {
+
+namespace {
+
+namespace Console = Platform::Console;
+
+// The parser's own failure lines are red at a terminal, whatever the colour settings say.
+void WriteFailureLine(std::string_view text) {
+    if (Console::IsOutputRedirected()) {
+        Console::Err().WriteLine(text);
+    } else {
+        Console::Err().WriteLine("\x1b[31m" + std::string(text) + "\x1b[0m");
+    }
+}
+
+void WriteHelp(const Command& command) {
+    Console::Out() << HelpText(command, Console::TerminalWidth());
+}
+
+int ReportParseErrors(const Command& command, const std::vector<std::string>& unmatched,
+                      const std::vector<std::string>& errors) {
+    for (const std::string& token : unmatched) {
+        const std::vector<std::string> candidates = TypoCandidates(command, token);
+        if (candidates.empty()) continue;
+        Console::Out().WriteLine("'" + token + "' was not matched. Did you mean one of the following?");
+        for (const std::string& candidate : candidates) Console::Out().WriteLine(candidate);
+    }
+    // Each stream in its turn, so that a terminal shows them in this order.
+    Console::Out().Flush();
+    for (const std::string& error : errors) WriteFailureLine(error);
+    Console::Err().WriteLine();
+    Console::Err().Flush();
+    WriteHelp(command);
+    return 1;
+}
+
+int RunAction(const CommandAction& action, const ParseResult& result) {
+    Platform::CancellationSource source;
+    try {
+        return Platform::Signals::RunInterruptible(source, [&] { return action(result, source.Token()); });
+    } catch (const Platform::OperationCanceledException&) {
+        return 1;
+    } catch (const std::exception& error) {
+        Console::Out().Flush();
+        WriteFailureLine("Unhandled exception: " + Platform::DescribeException(error));
+    } catch (...) {
+        Console::Out().Flush();
+        WriteFailureLine("Unhandled exception: unknown exception");
+    }
+    return 1;
+}
+
+// Exactly one action runs: help, version, the suggest directive, the error report, or the command's.
+int InvokeOne(const ParseResult& result, bool help, bool version,
+              const std::optional<std::vector<std::string>>& suggestions,
+              const std::vector<std::string>& unmatched, const std::string& versionText) {
+    const Command& command = result.SelectedCommand();
+    if (help) {
+        WriteHelp(command);
+        return 0;
+    }
+    if (version) {
+        Console::Out().WriteLine(versionText);
+        return 0;
+    }
+    if (suggestions) {
+        for (const std::string& candidate : *suggestions) Console::Out().WriteLine(candidate);
+        return 0;
+    }
+    if (!result.Errors().empty()) return ReportParseErrors(command, unmatched, result.Errors());
+    if (!command.Action()) return 0;
+    return RunAction(command.Action(), result);
+}
+
+}  // namespace
+
+int Invoke(const ParseResult& result) {
+    const int exitCode =
+        InvokeOne(result, result.helpRequested_, result.versionRequested_, result.suggestDirective_,
+                  result.unmatchedTokens_, result.root_->VersionText());
+    Console::FlushAll();
+    return exitCode;
+}
+
+}  // namespace Korvane::Cli::CommandLine

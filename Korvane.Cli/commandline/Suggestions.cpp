@@ -1,0 +1,81 @@
+#include "Korvane.Cli/commandline/Suggestions.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "Korvane.Cli/commandline/Symbols.h"
+
+namespace Korvane::Cli::CommandLine {
+
+namespace {
+
+constexpr std::size_t MaxDistance = 3;
+
+std::size_t Levenshtein(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    std::iota(row.begin(), row.end(), std::size_t{0});
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+struct Match {
+    std::string name;
+    std::size_t distance, prefix;
+};
+
+bool Closer(const Match& a, const Match& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.prefix > b.prefix;
+}
+
+}  // namespace
+
+std::vector<std::string> TypoCandidates(const Command& command, std::string_view token) {
+    // One name per symbol: the alias of an option that comes closest.
+    std::vector<std::vector<std::string>> symbols;
+    for (const Option* option : ValidOptions(command)) symbols.push_back(option->Aliases());
+    for (const auto& sub : command.Subcommands()) symbols.push_back({sub->Name()});
+
+    std::vector<Match> matches;
+    for (const auto& names : symbols) {
+        std::optional<Match> best;
+        for (const std::string& name : names) {
+            const Match match{name, Levenshtein(token, name), CommonPrefix(token, name)};
+            if (!best || Closer(match, *best)) best = match;
+        }
+        if (best && best->distance <= MaxDistance) matches.push_back(*best);
+    }
+    std::stable_sort(matches.begin(), matches.end(), Closer);
+
+    std::vector<std::string> names;
+    for (const Match& match : matches) {
+        if (match.distance != matches.front().distance) break;
+        names.push_back(match.name);
+    }
+    return names;
+}
+
+std::vector<std::string> Completions(const Command& command, std::string_view partial) {
+    std::vector<std::string> names;
+    for (const auto& sub : command.Subcommands()) names.push_back(sub->Name());
+    for (const Option* option : ValidOptions(command)) {
+        for (std::string& name : DisplayAliases(*option)) names.push_back(std::move(name));
+    }
+    std::erase_if(names, [partial](const std::string& name) { return !name.starts_with(partial); });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+}  // namespace Korvane::Cli::CommandLine

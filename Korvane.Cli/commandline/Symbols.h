@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Korvane.Cli/commandline/CommandLine.h"
+
+// What a command accepts, as the parser, the help and the suggestions all see it.
+namespace Korvane::Cli::CommandLine {
+
+// The options valid on a command: its own, then the recursive options of its ancestors
+// (nearest first). An inherited option is left out when an option already listed uses
+// one of its names: a command's own option takes the place of a global one.
+std::vector<const Option*> ValidOptions(const Command& command);
+
+// The option among `options` that has `name` as its name or an alias; null when none.
+const Option* FindOption(const std::vector<const Option*>& options, std::string_view name);
+
+// The sub-command called `name`; null when none.
+const Command* FindSubcommand(const Command& command, std::string_view name);
+
+// The names of an option as help shows them: "-" forms, then "--" forms, then "/" forms,
+// each sorted, a name dropped when a form with another prefix already shows it
+// ("-?, -h, --help").
+std::vector<std::string> DisplayAliases(const Option& option);
+
+// "<name>" for a required argument, "[<name>]" for one that may be left out.
+std::string ArgumentUsage(const Argument& argument);
+
+}  // namespace Korvane::Cli::CommandLine
