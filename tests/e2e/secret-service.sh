@@ -66,6 +66,7 @@ expect_one_item() {
 }
 
 step NeverStoredIsNone default ""
+step EmptySecretIsNone empty ""
 
 first_key='kv1-Grüße-€-日本-😀 "quoted" and spaced'
 step StoresKey default "$first_key"

@@ -158,3 +158,9 @@ TEST_F(SecretServiceStore, NeverStoredIsNone) {
     EXPECT_EQ(store_->Get(Service, "never-stored"), std::nullopt);
     EXPECT_EQ(store_->Get("com.korvane.other", account_), std::nullopt);
 }
+
+TEST_F(SecretServiceStore, EmptySecretIsNone) {
+    ASSERT_TRUE(store_->Set(Service, account_, ""));
+    EXPECT_EQ(store_->Get(Service, account_), std::nullopt);
+    store_->Delete(Service, account_);
+}
