@@ -238,4 +238,49 @@ bool ActionBase::ConfirmDestructive(std::string_view question) const {
     return trimmed == "y" || trimmed == "Y";
 }
 
+namespace {
+
+// Keys from the terminal without echo until Enter (or the end of input); none when the user
+// pressed Ctrl+C.
+std::optional<std::string> ReadSecret() {
+    Console::RawInputScope raw;
+    std::u32string entry;
+    for (std::optional<Console::KeyPress> key; (key = Console::ReadKey()) && !key->Enter;) {
+        if (key->CKey && key->Control) {
+            Console::Out().WriteLine();
+            return std::nullopt;
+        }
+        if (key->Backspace) {
+            if (!entry.empty()) entry.pop_back();
+        } else if (!key->NoCharacter) {
+            entry.push_back(key->Character);
+        }
+    }
+    Console::Out().WriteLine();
+    std::string text;
+    for (const char32_t c : entry) Unicode::AppendUtf8(text, c);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ActionBase::PromptOrUse(std::string_view label, const std::optional<std::string>& given,
+                                                   const std::optional<std::string>& current, bool secret) const {
+    if (given) return given;
+    if (Console::IsInputRedirected()) return current;
+    std::string prompt(label);
+    if (current) prompt.append(" [").append(secret ? std::string_view("****") : std::string_view(*current)).append("]");
+    prompt += ": ";
+    Console::Out().Write(prompt);
+    std::optional<std::string> entry;
+    if (secret) {
+        entry = ReadSecret();
+        if (!entry) return std::nullopt;  // Ctrl+C: the caller gives up
+    } else {
+        entry = Console::ReadLine();
+    }
+    if (!entry || Unicode::Trim(*entry).empty()) return current;
+    return entry;
+}
+
 }  // namespace Korvane::Cli::Actions
