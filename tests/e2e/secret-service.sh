@@ -73,7 +73,12 @@ step StoresKey default "$first_key"
 expect_one_item default "$first_key"
 step FindsKey default "$first_key"
 
-# The welcome screen: `korvane` finds the key stored for "default" (checks go here).
+# The welcome screen finds the key stored for "default" (no key in the environment or the file).
+welcome="$(env -u KORVANE_CLI_API_KEY "$korvane" 2>&1)" || fail "korvane ended with $?"
+grep -q '^Usage: korvane <command> \[options\]$' <<<"$welcome" || { echo "$welcome"; fail "no welcome screen"; }
+# ... and a service command takes it from the store.
+missing="$(env -u KORVANE_CLI_API_KEY "$korvane" customer list --endpoint http://127.0.0.1:9 2>&1)" && fail "no network failure"
+grep -q '"code":"network_error"' <<<"$missing" || { echo "$missing"; fail "the stored key was not used"; }
 
 second_key='kv2-ÆØÅ-second'
 step StoresKey default "$second_key"
