@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Korvane.Cli/json/Json.h"
+
+namespace Korvane::Cli::Output {
+
+// Turns a JSON value into TOON: objects as indented "key: value" lines (single-member chains
+// folded into dotted keys), scalar arrays on one line, arrays of uniform flat objects as a
+// header and comma-separated rows, anything else as "- " items. Every line ends with "\n",
+// whatever the platform, so the text reads the same everywhere.
+class ToonWriter {
+  public:
+    ToonWriter() = delete;
+
+    static std::string Write(const Json::Value& root);
+
+  private:
+    static void AppendObject(std::string& out, const Json::Value& object, int depth);
+    static void AppendField(std::string& out, const std::string& name, const Json::Value& value, int depth);
+    // `key` is empty for an array without a key (the root, or a list item).
+    static void AppendArray(std::string& out, std::string_view key, const Json::Value& array, int depth);
+    static void AppendListItem(std::string& out, const Json::Value& element, int depth);
+    // The first element's members (whose names are the fields) when every element is a non-empty
+    // object of scalars with the same names in the same order, all identifiers; else null.
+    static const std::vector<Json::Member>* TryTabular(const Json::Value& array);
+    static const Json::Member* TryGetSingleProperty(const Json::Value& object);
+    // The text builders append to the buffer, so that no piece is built apart and copied.
+    static void FormatScalar(std::string& out, const Json::Value& value);
+    static void EncodeString(std::string& out, std::string_view text);
+    static void EncodeKeySegment(std::string& out, std::string_view segment);
+    static bool NeedsQuoting(std::string_view text);
+    static bool IsNumericLike(std::string_view text);
+    static bool IsIdentifier(std::string_view text);
+    // The text with its escapes, without the surrounding quotation marks.
+    static void Escape(std::string& out, std::string_view text);
+};
+
+}  // namespace Korvane::Cli::Output
