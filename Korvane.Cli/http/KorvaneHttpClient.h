@@ -56,8 +56,9 @@ class KorvaneHttpClient {
     // One page: the body as received, or {"pagination":{...},"items":<body>} when the response
     // carries "x-record-count".
     std::string GetPagedAsync(std::string_view path);
-    // Page after page as one JSON array of the items, up to `limit` items when given.
-    std::string GetAllPagesAsync(std::string_view path, std::optional<int> limit);
+    // Page after page, from `firstPage` on, as one JSON array of the items, up to `limit`
+    // items when given.
+    std::string GetAllPagesAsync(std::string_view path, std::optional<int> limit, int firstPage = 1);
 
     // "" or "?" + key=value pairs joined by "&", both percent-encoded (RFC 3986, upper-case hex).
     static std::string BuildQuery(const QueryPairs& pairs);

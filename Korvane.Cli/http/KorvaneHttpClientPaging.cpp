@@ -149,19 +149,20 @@ std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
     return "{\"pagination\":" + *pagination + ",\"items\":" + body + "}";
 }
 
-std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit) {
+std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit,
+                                                int firstPage) {
     const char separator = path.find('?') == std::string_view::npos ? '?' : '&';
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
     std::vector<std::string> items;
     std::string previousPage;
-    for (std::int64_t pageIndex = 1;; ++pageIndex) {
+    for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
         const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
                                      "&PageSize=" + Decimal(pageSize);
         const Response response = Send("GET", pagePath, nullptr);
         std::string page = ReadResponseAsync(response);
         // A service that ignores the page index answers the same page again: nothing new.
-        if (pageIndex > 1 && page == previousPage) break;
+        if (pageIndex > firstPage && page == previousPage) break;
         const std::size_t before = items.size();
         AppendPageItems(page, items);
         if (limit && items.size() >= wanted) {

@@ -22,6 +22,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 enum class ContentEncoding { Identity, Gzip, Deflate, Brotli, Zstd };
 
+// A port on 127.0.0.1 where nothing listens (for a refused connection).
+int ClosedPort();
+
 // The body compressed by that content coding ("deflate" is the zlib format, as HTTP means it).
 std::string Encode(ContentEncoding encoding, std::string_view body);
 

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,19 +71,6 @@ class ScopedEnv {
     const char* name_;
     std::optional<std::string> old_;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // `count` items {"id":first}, {"id":first+1}, ... as a JSON array.
 std::string Items(int first, int count) {
@@ -498,6 +482,16 @@ TEST_F(HttpClientTest, AllPagesFollowsPagesWithinTheLimit) {
         EXPECT_EQ(targets, c.targets) << c.name;
         EXPECT_EQ(service.Connections(), 1) << c.name;
     }
+}
+
+TEST_F(HttpClientTest, AllPagesStartsAtTheFirstPageGiven) {
+    service_.OnSequence("GET", "/v1/X",
+                        {FakeResponse::Json("[1]").Header("x-page-next", ""), FakeResponse::Json("[2]")});
+    EXPECT_EQ(Client().GetAllPagesAsync("/v1/X?PageSize=20", 10, 3), "[1,2]");
+    const auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/v1/X?PageSize=20&PageIndex=3&PageSize=10");
+    EXPECT_EQ(requests[1].target, "/v1/X?PageSize=20&PageIndex=4&PageSize=10");
 }
 
 TEST_F(HttpClientTest, AllPagesFailures) {

@@ -1,0 +1,81 @@
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "FakeService.h"
+#include "RunKorvane.h"
+
+using namespace Korvane::Tests;
+
+constexpr const char* Key = "key-e2e-40d1c7b2";
+
+// How the failures of a request reach the user of the program: the report, the exit code,
+// and never the key.
+TEST(HttpFailures, EndAsTheirReportAndExitCode) {
+    struct Case {
+        const char* name;
+        std::optional<FakeResponse> response;  // none: nothing listens
+        int signalAfterMs;
+        int exitCode;
+        std::string inErr;  // empty: standard error stays empty
+    } cases[] = {
+        {"connection refused", std::nullopt, 0, 1, "\"code\":\"network_error\""},
+        {"body cut short", FakeResponse{.body = std::string(5000, 'x'), .cutAfter = 100}, 0, 1,
+         "\"code\":\"network_error\""},
+        {"corrupt gzip", FakeResponse::Status(200, "not gzip at all").Header("Content-Encoding", "gzip"), 0,
+         1, "\"code\":\"network_error\""},
+        {"interrupted during a slow request", FakeResponse{.delay = std::chrono::seconds(30)}, 500, 130, ""},
+        {"API error", FakeResponse::Json(R"({"error":"gone"})", 404), 0, 3, "\"code\":\"not_found\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        if (c.response) service.On("GET", "/v1/Customers", *c.response);
+        RunOptions options;
+        options.args = {"customer",
+                        "list",
+                        "--output",
+                        "json",
+                        "--endpoint",
+                        c.response ? service.BaseUrl() : "http://127.0.0.1:" + std::to_string(ClosedPort())};
+        options.env["KORVANE_CLI_API_KEY"] = Key;
+        options.signal = c.signalAfterMs ? SIGINT : 0;
+        options.signalAfterMs = c.signalAfterMs;
+        options.timeoutSeconds = 20;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.inErr.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.out, "");
+        if (c.response) {
+            EXPECT_EQ(service.Requests().at(0).Header("X-API-KEY"), Key);
+        }
+
+        // The verbose log shows the request and what arrived, never the key.
+        options.args.push_back("--verbose");
+        const RunResult verbose = RunKorvane(options);
+        EXPECT_EQ(verbose.exitCode, c.exitCode);
+        EXPECT_NE(verbose.err.find("> GET /v1/Customers"), std::string::npos) << verbose.err;
+        EXPECT_EQ(verbose.err.find(Key), std::string::npos) << verbose.err;
+    }
+}
+
+TEST(HttpFailures, UntrustedCertificateIsRefusedUnlessItsAuthorityIsGiven) {
+    FakeService service(FakeService::Scheme::Https);
+    service.On("GET", "/v1/Customers/7", FakeResponse::Json(R"({"id":7})"));
+    RunOptions options;
+    options.args = {"customer", "get", "7", "--output", "compact-json", "--endpoint", service.BaseUrl()};
+    options.env["KORVANE_CLI_API_KEY"] = Key;
+    const RunResult refused = RunKorvane(options);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("\"code\":\"network_error\""), std::string::npos) << refused.err;
+    EXPECT_TRUE(service.Requests().empty());
+
+    options.env["SSL_CERT_FILE"] = service.CaFile();
+    const RunResult trusted = RunKorvane(options);
+    EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
+    EXPECT_EQ(trusted.out, "{\"id\":7}\n");
+}
