@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "Korvane.Cli/actions/KorvaneActionBase.h"
+#include "Korvane.Cli/json/Json.h"
+
+using Korvane::Cli::Actions::KorvaneActionBase;
+using namespace std::string_view_literals;
+namespace Json = Korvane::Cli::Json;
+
+namespace {
+
+std::string Convert(const std::string& yaml) {
+    return Json::ToCompact(Json::Parse(KorvaneActionBase::YamlToJson(yaml)));
+}
+// Expected values are written readably and go through the same writer.
+std::string Compact(const std::string& json) {
+    return Json::ToCompact(Json::Parse(json));
+}
+
+struct Case {
+    const char* yaml;
+    const char* json;
+};
+
+TEST(YamlToJson, ConvertsDocumentsAndTypesPlainScalarsByTheirText) {
+    const Case cases[] = {
+        {"", "{}"},
+        {"# only a comment\n\n", "{}"},
+        {"~", "{}"},
+        {"null", "{}"},
+        {"name: ACME", R"({"name":"ACME"})"},
+        {"- 1\n- two\n-\n", R"([1,"two",""])"},
+        {"a:\nb: ~\nc: Null\nd: NULL", R"({"a":"","b":null,"c":null,"d":null})"},
+        {"a: TRUE\nb: false\nc: yes\nd: no\ne: on", R"({"a":true,"b":false,"c":"yes","d":"no","e":"on"})"},
+        {"a: 42\nb: -7\nc: +5\nd: 01234\ne: -0", R"({"a":42,"b":-7,"c":5,"d":1234,"e":0})"},
+        {"a: 9223372036854775807\nb: -9223372036854775808\nc: 9223372036854775808",
+         R"({"a":9223372036854775807,"b":-9223372036854775808,"c":9223372036854775808})"},
+        {"a: 1e3\nb: 1.5\nc: -.5\nd: 2.\ne: 1E-2\nf: +0.25e+1",
+         R"({"a":1000,"b":1.5,"c":-0.5,"d":2,"e":0.01,"f":2.5})"},
+        {"a: 1e-400\nb: 12345678901234567890123", R"({"a":0,"b":1.2345678901234568e+22})"},
+        {"a: 1,000\nb: 0x1F\nc: .inf\nd: 1_000\ne: 1e\nf: .\ng: 0o17\nh: inf\ni: +Infinity",
+         R"({"a":"1,000","b":"0x1F","c":".inf","d":"1_000","e":"1e","f":".","g":"0o17","h":"inf","i":"+Infinity"})"},
+        {"a: |\n   7 \nb: >-\n  2.5", R"({"a":7,"b":2.5})"},
+        {"a: !!str 12", R"({"a":12})"},
+        {"a: x\n---\nb: y", R"({"a":"x"})"},
+        {"z: 1\na: {q: [x, {r: 2}]}", R"({"z":1,"a":{"q":["x",{"r":2}]}})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
+}
+
+TEST(YamlToJson, QuotedScalarsStayStrings) {
+    EXPECT_EQ(Convert("zip: \"01234\"\nn: '42'\nt: \"true\"\nz: '~'\nf: \"1.5\"\nk: 'null'\ne: ''"),
+              R"({"zip":"01234","n":"42","t":"true","z":"~","f":"1.5","k":"null","e":""})");
+    EXPECT_EQ(Convert("\"7\": a\n'1e3': b"), R"({"7":"a","1e3":"b"})");
+}
+
+TEST(YamlToJson, MappingKeys) {
+    const Case cases[] = {
+        // Non-scalar keys are skipped; a key with no text is the empty name.
+        {"? [1]\n: x\n? {a: 1}\n: y\nb: 2", R"({"b":2})"},
+        {": x", R"({"":"x"})"},
+        // "<<" is an ordinary member, not a merge.
+        {"base: &b {x: 1}\nm:\n  <<: *b\n  y: 2", R"({"base":{"x":1},"m":{"<<":{"x":1},"y":2}})"},
+        // An aliased key naming the same text as a later key: first position, last value.
+        {"k: &k a\n*k : 1\nz: 0\na: 2", R"({"k":"a","a":2,"z":0})"},
+        {"? &s [1]\n: x\n*s : y\nc: 3", R"({"c":3})"},
+        {"? [1]\n: x\n? [2]\n: y\n~: 1\nnull: 2", R"({"~":1,"null":2})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
+}
+
+TEST(YamlToJson, AliasesAreWrittenInFull) {
+    EXPECT_EQ(Convert("a: &x {p: 1, q: [2, 3]}\nb: *x\nc: [*x]"),
+              R"({"a":{"p":1,"q":[2,3]},"b":{"p":1,"q":[2,3]},"c":[{"p":1,"q":[2,3]}]})");
+    // A redefined anchor: each alias takes the latest definition before it.
+    EXPECT_EQ(Convert("a: &x 1\nb: *x\nc: &x 2\nd: *x"), R"({"a":1,"b":1,"c":2,"d":2})");
+}
+
+TEST(YamlToJson, FailuresCarryTheReadersMessage) {
+    struct Failure {
+        std::string_view yaml;
+        const char* message;
+    } cases[] = {
+        {"a: 1\na: 2", "duplicate key at line 2, column 1"},
+        {"\"a\": 1\na: 2", "duplicate key at line 2, column 1"},
+        {"1: a\n'1': b", "duplicate key at line 2, column 2"},
+        {"x: &k a\ny:\n  *k : 1\n  *k : 2", "duplicate key at line 4, column 4"},
+        {"? [1, {a: b}]\n: a\n? [1, {a: b}]\n: b", "duplicate key at line 3, column 4"},
+        {"a: [{b: 1, b: 2}]", "duplicate key at line 1, column 12"},
+        {"? {k: 1, k: 2}\n: x", "duplicate key"},
+        {"a: 1\n---\nb: 1\nb: 2", "duplicate key at line 4, column 1"},
+        {"a: [1, 2", "at line"},
+        {"a: *nope", "unknown anchor 'nope' at line 1, column 5"},
+        // Documents after the first are read and checked too.
+        {"a: 1\n---\nb: [", "at line"},
+        {"a: 1\n---\nb: *gone", "unknown anchor 'gone' at line 3, column 5"},
+        {"? *gone\n: x", "unknown anchor 'gone'"},
+        {"name: M\xFCller\ncity: X", "invalid UTF-8 at line 1, column 8"},
+        {"\xFF: 1", "invalid UTF-8 at line 1, column 1"},
+        {"a: 1\nb: \xC3", "invalid UTF-8 at line 2, column 4"},
+        {"a: b\n\0c: 1"sv, "invalid character U+0000 at line 2, column 1"},
+        {"a: NaN", "'NaN' is not a finite number and cannot be written as JSON at line 1, column 4"},
+        {"a: [nan]", "'nan' is not a finite number"},
+        {"a: Infinity", "not a finite number"},
+        {"a: -INFINITY", "not a finite number"},
+        {"a: 1e400", "not a finite number"},
+        {"a: -1e99999999999999999999999", "not a finite number"},
+        {"a: &x [*x]", "deeper than 256 levels"},
+        {"a: &a [1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+         "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+         "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
+         "g: [*f, *f, *f, *f, *f, *f, *f, *f, *f, *f]",
+         "expand to more than 1000000 nodes"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const std::string json = KorvaneActionBase::YamlToJson(c.yaml);
+            ADD_FAILURE() << c.yaml << " gave " << json;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.yaml << ": " << e.what();
+        }
+    }
+    // A failed conversion leaves nothing behind for the next one.
+    EXPECT_EQ(Convert("a: &b [1]\nc: *b"), R"({"a":[1],"c":[1]})");
+}
+
+TEST(YamlToJson, WritesIndentedJson) {
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("name: ACME\ntags: [a]"),
+              "{\n  \"name\": \"ACME\",\n  \"tags\": [\n    \"a\"\n  ]\n}");
+}
+
+}  // namespace
