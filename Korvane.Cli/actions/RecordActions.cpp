@@ -62,7 +62,7 @@ int RecordListAction::ExecuteAsync() {
         {"OrderBy", orderBy_},
     };
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
-    const std::string text = allPages_ ? Client().GetAllPagesAsync(path, limit_)
+    const std::string text = allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1))
                                        : Client().GetPagedAsync(path);
     return OutputFormatter::WriteList(text, outputType_, std::string(kind_.listColumns), columns_, noColor_);
 }

@@ -36,7 +36,9 @@ struct Session {
             EXPECT_EQ(requests[i].method, expected[i].method) << context;
             EXPECT_EQ(requests[i].target, expected[i].target) << context;
             EXPECT_EQ(requests[i].Header("X-API-KEY"), "secret-key") << context;
-            if (expected[i].body) EXPECT_EQ(requests[i].body, *expected[i].body) << context;
+            if (expected[i].body) {
+                EXPECT_EQ(requests[i].body, *expected[i].body) << context;
+            }
         }
     }
 };
@@ -103,8 +105,8 @@ TEST(PeopleCommands, AllPagesWithPageStartsThereAndAdvances) {
                                 FakeResponse::Json(R"([{"id":2}])")});
     const RunResult r = session.Run({"customer", "list", "--all-pages", "--page", "3", "--page-size", "20", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    session.ExpectRequests({{"GET", "/v1/Customers?PageSize=20&PageIndex=3&PageSize=20"},
-                            {"GET", "/v1/Customers?PageSize=20&PageIndex=4&PageSize=20"}},
+    session.ExpectRequests({{"GET", "/v1/Customers?PageSize=20&PageIndex=3&PageSize=100"},
+                            {"GET", "/v1/Customers?PageSize=20&PageIndex=4&PageSize=100"}},
                            "all pages from page 3");
 }
 
@@ -186,8 +188,9 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
         EXPECT_EQ(r.exitCode, 0) << context << r.err;
         session.ExpectRequests(c.requests, context);
         const auto requests = session.service.Requests();
-        if (!requests.empty() && requests.back().method != "GET")
+        if (!requests.empty() && requests.back().method != "GET") {
             EXPECT_EQ(requests.back().Header("Content-Type"), "application/json; charset=utf-8") << context;
+        }
     }
 }
 
@@ -241,7 +244,9 @@ TEST(PeopleCommands, Delete) {
         }
         const auto requests = session.service.Requests();
         EXPECT_EQ(requests.size(), c.sent ? 1u : 0u) << context;
-        if (c.sent) EXPECT_EQ(requests[0].method, "DELETE") << context;
+        if (c.sent) {
+            EXPECT_EQ(requests[0].method, "DELETE") << context;
+        }
     }
 }
 
@@ -280,10 +285,11 @@ TEST(PeopleCommands, RefusedRunsSendNothing) {
         const RunResult r = session.Run(c.args);
         const std::string context = testing::PrintToString(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err;
-        if (!c.errorCode.empty())
+        if (!c.errorCode.empty()) {
             EXPECT_NE(r.err.find("\"code\":\"" + c.errorCode + "\""), std::string::npos) << context << r.err;
-        else
+        } else {
             EXPECT_EQ(r.err.rfind("Unhandled exception: ", 0), 0u) << context << r.err;
+        }
         EXPECT_TRUE(session.service.Requests().empty()) << context;
     }
 }

@@ -60,7 +60,9 @@ TEST(ActionBase, TryParseOutputType) {
     for (const auto& c : cases) {
         OutputType type = OutputType::Toon;
         EXPECT_EQ(ActionBase::TryParseOutputType(c.name, type), c.ok) << c.name.value_or("<none>");
-        if (c.ok) EXPECT_EQ(type, c.type) << *c.name;
+        if (c.ok) {
+            EXPECT_EQ(type, c.type) << *c.name;
+        }
     }
 }
 
