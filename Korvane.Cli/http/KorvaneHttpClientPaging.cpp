@@ -97,15 +97,6 @@ void AppendPageItems(std::string_view page, std::vector<std::string>& items) {
     }
 }
 
-std::optional<std::int64_t> IntegerHeader(const HttpHeaders& headers, std::string_view name) {
-    const auto value = FirstHeader(headers, name);
-    if (!value || !Json::IsIntegerText(*value)) return std::nullopt;
-    std::int64_t number = 0;
-    const auto result = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (result.ec != std::errc() || result.ptr != value->data() + value->size()) return std::nullopt;
-    return number;
-}
-
 }  // namespace
 
 std::string KorvaneHttpClient::BuildQuery(const QueryPairs& pairs) {
@@ -155,26 +146,20 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
     std::vector<std::string> items;
-    std::string previousPage;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
         const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
                                      "&PageSize=" + Decimal(pageSize);
         const Response response = Send("GET", pagePath, nullptr);
-        std::string page = ReadResponseAsync(response);
-        // A service that ignores the page index answers the same page again: nothing new.
-        if (pageIndex > firstPage && page == previousPage) break;
         const std::size_t before = items.size();
-        AppendPageItems(page, items);
+        AppendPageItems(ReadResponseAsync(response), items);
         if (limit && items.size() >= wanted) {
             items.resize(wanted);
             break;
         }
         if (!FirstHeader(response.headers, "x-page-next")) break;
         // A service that keeps announcing a next page must not keep the fetch going for ever:
-        // an empty page, or the last page by its own count, ends it.
-        const auto pageCount = IntegerHeader(response.headers, "x-page-count");
-        if (items.size() == before || (pageCount && pageIndex >= *pageCount)) break;
-        previousPage = std::move(page);
+        // an empty page ends it.
+        if (items.size() == before) break;
     }
     std::string result = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
