@@ -111,11 +111,11 @@ bool AllOf(std::string_view text, std::string_view allowed) {
     return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
 }
 
-// Any number a YAML reader or the invariant number parser would see: decimal forms with
-// '_' separators, fractions and exponents; 0x, 0o and 0b forms; infinities and NaN.
+// Any number that a YAML reader or the invariant number parser would see: decimal forms with
+// '_' separators, fractions and exponents; 0x, 0o and 0b forms; infinities and NaN. (The
+// surrounding white space that the invariant parser allows gets a string quoted anyway.)
 bool LooksNumeric(std::string_view text) {
     namespace Unicode = Platform::Unicode;
-    text = Unicode::Trim(text);
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
     for (std::string_view word : {"infinity", "nan", ".inf", ".nan"})
         if (Unicode::EqualsIgnoreCase(text, word)) return true;
@@ -440,18 +440,21 @@ void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& v
 bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     namespace Unicode = Platform::Unicode;
     if (text.empty() || text == "=" || text == "<<") return true;
-    for (std::string_view word : ReservedWords)
-        if (Unicode::EqualsIgnoreCase(text, word)) return true;
-    if (LooksNumeric(text) || LooksLikeDate(text)) return true;
-    if (text.find_first_of("\n\r:#[]{},&*!|'\"") != std::string_view::npos) return true;
     if (std::string_view("-?@`%> ").find(text[0]) != std::string_view::npos || text.starts_with("..."))
         return true;
-    if (Unicode::Trim(text).size() != text.size()) return true;
+    if (text.find_first_of("\n\r:#[]{},&*!|'\"") != std::string_view::npos) return true;
+    // White space at either end, or a character that cannot stay raw.
+    char32_t c = 0;
     for (std::size_t pos = 0; pos < text.size();) {
+        const bool first = pos == 0;
         bool invalid = false;
-        if (MustEscape(NextChar(text, pos, invalid)) || invalid) return true;
+        c = NextChar(text, pos, invalid);
+        if (invalid || MustEscape(c) || (first && Unicode::IsWhiteSpace(c))) return true;
     }
-    return false;
+    if (Unicode::IsWhiteSpace(c)) return true;
+    for (std::string_view word : ReservedWords)
+        if (Unicode::EqualsIgnoreCase(text, word)) return true;
+    return LooksNumeric(text) || LooksLikeDate(text);
 }
 
 }  // namespace Korvane::Cli::Output

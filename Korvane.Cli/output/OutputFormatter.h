@@ -13,7 +13,8 @@ namespace Korvane::Cli::Output {
 
 // The one way a command's result reaches standard output. Every entry point takes the result
 // (JSON text, or a node), prints it in the chosen form and answers the exit code 0; invalid
-// JSON throws Json::ParseError before anything is printed, and nothing is caught here.
+// JSON throws Json::ParseError before anything is printed, and nothing is caught here. The
+// target is for tests; the program prints to standard output.
 class OutputFormatter {
   public:
     OutputFormatter() = delete;
@@ -50,7 +51,7 @@ class OutputFormatter {
     static void AppendYamlScalar(std::string& buffer, const Json::Value& value);
     static bool NeedsYamlQuoting(std::string_view text);
 
-    // Defined with the TOON writer.
+    // Defined with the TOON writer; it always prints to standard output.
     static int WriteToon(std::string_view resultText);
 };
 
