@@ -25,7 +25,8 @@ bool OnlyMissingCommandErrors(const CommandLine::ParseResult& result) {
 int Run(int argc, char** argv) {
     Config::DotEnv::Load();
     const CommandLine::RootCommand& root = Setup::Root();
-    const CommandLine::ParseResult result = CommandLine::Parse(root, std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine::ParseResult result =
+        CommandLine::Parse(root, std::vector<std::string>(argv + 1, argv + argc));
     if (OnlyMissingCommandErrors(result) && !Actions::DefaultAction::HasConfig()) {
         auto& err = Platform::Console::Err();
         err.WriteLine("No configuration found for profile 'default'.");

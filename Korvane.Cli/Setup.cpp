@@ -36,18 +36,20 @@ constexpr const char* RootDescription =
 // Global options.
 const Option Setup::ApiKeyOption = Global(
     "--api-key", "Korvane API key (overrides KORVANE_CLI_API_KEY env var and config file)", ValueKind::Text);
-const Option Setup::EndpointOption =
-    Global("--endpoint", "API base URL (default: " + std::string(Settings::DefaultEndpoint) + ")", ValueKind::Text);
-const Option Setup::OutputOption = Global(
-    "--output",
-    "Output format: table (default), json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon",
-    ValueKind::Text, "-o");
+const Option Setup::EndpointOption = Global(
+    "--endpoint", "API base URL (default: " + std::string(Settings::DefaultEndpoint) + ")", ValueKind::Text);
+const Option Setup::OutputOption = Global("--output",
+                                          "Output format: table (default), json, compact-json, colored-json, "
+                                          "yaml, markdown, csv-eu, csv-us, tsv, toon",
+                                          ValueKind::Text, "-o");
 const Option Setup::ColumnsOption =
     Global("--columns", "Pipe-separated dot-path columns, e.g. 'id|name|family.label'", ValueKind::Text);
-const Option Setup::VerboseOption = Global("--verbose", "Print HTTP request and response to stderr", ValueKind::Flag);
+const Option Setup::VerboseOption =
+    Global("--verbose", "Print HTTP request and response to stderr", ValueKind::Flag);
 const Option Setup::NoColorOption = Global("--no-color", "Disable ANSI color output", ValueKind::Flag);
 const Option Setup::ShowTimeOption = Global("--show-time", "Include time in date columns", ValueKind::Flag);
-const Option Setup::QuietOption = Global("--quiet", "Suppress all output except errors", ValueKind::Flag, "-q");
+const Option Setup::QuietOption =
+    Global("--quiet", "Suppress all output except errors", ValueKind::Flag, "-q");
 const Option Setup::YesOption = Global("--yes", "Skip confirmation prompts", ValueKind::Flag, "-y");
 const Option Setup::FileOption =
     Global("--file", "Path to JSON/YAML/TOON input file, or '-' for stdin", ValueKind::Text, "-f");
@@ -70,10 +72,12 @@ const Option Setup::QueryOption("--query", "Full-text search query", ValueKind::
 const Option Setup::OrderByOption("--order-by", "Sort field, e.g. 'name'", ValueKind::Text);
 
 // Configuration, version, completion, schema.
-const Option Setup::DefaultOutputOption(
-    "--default-output", "Default output format for this profile (e.g. colored-json, yaml)", ValueKind::Text);
+const Option Setup::DefaultOutputOption("--default-output",
+                                        "Default output format for this profile (e.g. colored-json, yaml)",
+                                        ValueKind::Text);
 const Option Setup::CheckOption("--check", "Check for a newer version on GitHub", ValueKind::Flag);
-const Argument Setup::ShellArgument("shell", "Shell type: bash, zsh, fish, pwsh", ValueKind::Text, Arity::ExactlyOne);
+const Argument Setup::ShellArgument("shell", "Shell type: bash, zsh, fish, pwsh", ValueKind::Text,
+                                    Arity::ExactlyOne);
 const Argument Setup::EntityArgument("entity", "Entity, e.g. invoice, customer, product (omit to list all)",
                                      ValueKind::Text, Arity::ZeroOrOne);
 const Argument Setup::OperationArgument("operation", "Operation, e.g. create, update (default: create)",
@@ -100,7 +104,8 @@ const Option Setup::ExportOutOption("--out", "Save exported file to this path", 
 const Option Setup::ExportFormatOption(
     "--format", "File format: Excel, EuropeanCsv, AmericanCsv, Tsv, Json, Markdown (default: AmericanCsv)",
     ValueKind::Text);
-const Option Setup::ExportSheetsOption("--sheets", "Sheets to include: Summary (default), Detail, Analysis, All",
+const Option Setup::ExportSheetsOption("--sheets",
+                                       "Sheets to include: Summary (default), Detail, Analysis, All",
                                        ValueKind::Text);
 const Option Setup::ExportSearchTermOption("--search-term", "Full-text search", ValueKind::Text);
 const Option Setup::ExportCustomerIdOption("--customer-id", "Filter by customer ID", ValueKind::Integer);
@@ -127,7 +132,8 @@ const Option Setup::ActiveOption("--active", "Active status (true/false)", Value
 
 // Group fields.
 const Option Setup::CustomerCompanyNameOption("--company-name", "Company name", ValueKind::Text);
-const Option Setup::CustomerTypeOption("--type", "Customer type: Business, Consumer, Government", ValueKind::Text);
+const Option Setup::CustomerTypeOption("--type", "Customer type: Business, Consumer, Government",
+                                       ValueKind::Text);
 const Option Setup::SupplierNameOption("--name", "Supplier company name", ValueKind::Text);
 const Option Setup::PaymentMethodOption(
     "--payment-method", "Default payment method: Transfer, Order, Check, Cash, Card, Bill, Usec, Other",
@@ -155,7 +161,8 @@ const Option Setup::SecretKeyOption("--secret-key", "Secret key for HMAC signatu
 const std::vector<Setup::AllowedValuesEntry>& Setup::AllowedValues() {
     static const std::vector<AllowedValuesEntry> values = {
         {&OutputOption,
-         {"table", "json", "compact-json", "colored-json", "yaml", "markdown", "csv-eu", "csv-us", "tsv", "toon"}},
+         {"table", "json", "compact-json", "colored-json", "yaml", "markdown", "csv-eu", "csv-us", "tsv",
+          "toon"}},
         {&CustomerTypeOption, {"Business", "Consumer", "Government"}},
         {&PaymentMethodOption, {"Transfer", "Order", "Check", "Cash", "Card", "Bill", "Usec", "Other"}},
         {&ProductTypeOption, {"Product", "Service", "Text"}},
@@ -173,16 +180,15 @@ void Setup::AddListOptions(Command& command) {
 }
 
 void Setup::AddPersonOptions(Command& command) {
-    for (const Option* option : {&TitleOption, &FirstNameOption, &LastNameOption, &EmailOption, &PhoneOption,
-                                 &CellPhoneOption, &NumberOption, &InternalIdOption, &InternalNotesOption,
-                                 &ActiveOption})
+    for (const Option* option :
+         {&TitleOption, &FirstNameOption, &LastNameOption, &EmailOption, &PhoneOption, &CellPhoneOption,
+          &NumberOption, &InternalIdOption, &InternalNotesOption, &ActiveOption})
         command.Add(*option);
 }
 
 void Setup::Bind(Command& command, PlainFactory factory) {
-    Bind(command, ParseResultFactory([factory = std::move(factory)](const CommandLine::ParseResult&) {
-             return factory();
-         }));
+    Bind(command, ParseResultFactory(
+                      [factory = std::move(factory)](const CommandLine::ParseResult&) { return factory(); }));
 }
 
 void Setup::Bind(Command& command, ParseResultFactory factory) {

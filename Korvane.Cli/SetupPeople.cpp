@@ -26,13 +26,21 @@ struct PeopleGroup {
 template <typename List, typename Get, typename Find, typename Create, typename Update, typename Delete>
 void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
     // Each command that addresses a record owns its id argument.
-    static const CommandLine::Argument getId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
-    static const CommandLine::Argument updateId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
-    static const CommandLine::Argument deleteId("id", group.idDescription, ValueKind::Integer, Arity::ExactlyOne);
+    static const CommandLine::Argument getId("id", group.idDescription, ValueKind::Integer,
+                                             Arity::ExactlyOne);
+    static const CommandLine::Argument updateId("id", group.idDescription, ValueKind::Integer,
+                                                Arity::ExactlyOne);
+    static const CommandLine::Argument deleteId("id", group.idDescription, ValueKind::Integer,
+                                                Arity::ExactlyOne);
     const auto idFactory = [](const CommandLine::Argument& id, auto make) {
         return Setup::ParseResultFactory([&id, make](const CommandLine::ParseResult& result) {
             return std::unique_ptr<Actions::ActionBase>(make(*result.GetInteger(id)));
         });
+    };
+
+    const auto addFieldOptions = [&group](CommandLine::Command& command) {
+        Setup::AddPersonOptions(command);
+        for (const CommandLine::Option* option : group.fieldOptions) command.Add(*option);
     };
 
     auto command = std::make_unique<CommandLine::Command>(group.name, group.description);
@@ -50,14 +58,12 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
     Setup::Bind(*find, [] { return std::unique_ptr<Actions::ActionBase>(new Find()); });
 
     auto create = std::make_unique<CommandLine::Command>("create", group.createDescription);
-    Setup::AddPersonOptions(*create);
-    for (const CommandLine::Option* option : group.fieldOptions) create->Add(*option);
+    addFieldOptions(*create);
     Setup::Bind(*create, [] { return std::unique_ptr<Actions::ActionBase>(new Create()); });
 
     auto update = std::make_unique<CommandLine::Command>("update", group.updateDescription);
     update->Add(updateId);
-    Setup::AddPersonOptions(*update);
-    for (const CommandLine::Option* option : group.fieldOptions) update->Add(*option);
+    addFieldOptions(*update);
     Setup::Bind(*update, idFactory(updateId, [](std::int32_t id) { return new Update(id); }));
 
     auto remove = std::make_unique<CommandLine::Command>("delete", group.deleteDescription);
@@ -74,9 +80,15 @@ void Setup::AddCustomers(CommandLine::RootCommand& root) {
     using namespace Actions;
     AddPeopleGroup<CustomerListAction, CustomerGetAction, CustomerFindAction, CustomerCreateAction,
                    CustomerUpdateAction, CustomerDeleteAction>(
-        root, {"customer", "Manage customers", "List customers", "Get a customer by ID",
-               "Find a customer by email, number or internalId", "Create a customer", "Update a customer",
-               "Delete a customer", "Customer numeric ID",
+        root, {"customer",
+               "Manage customers",
+               "List customers",
+               "Get a customer by ID",
+               "Find a customer by email, number or internalId",
+               "Create a customer",
+               "Update a customer",
+               "Delete a customer",
+               "Customer numeric ID",
                {&FindEmailOption, &FindNumberOption, &FindInternalIdOption},
                {&CustomerCompanyNameOption, &CustomerTypeOption}});
 }
@@ -84,19 +96,33 @@ void Setup::AddCustomers(CommandLine::RootCommand& root) {
 void Setup::AddSuppliers(CommandLine::RootCommand& root) {
     using namespace Actions;
     AddPeopleGroup<SupplierListAction, SupplierGetAction, SupplierFindAction, SupplierCreateAction,
-                   SupplierUpdateAction, SupplierDeleteAction>(
-        root, {"supplier", "Manage suppliers", "List suppliers", "Get a supplier by ID", "Find a supplier",
-               "Create a supplier", "Update a supplier", "Delete a supplier", "",
-               {&FindEmailOption, &FindInternalIdOption},
-               {&SupplierNameOption, &PaymentMethodOption}});
+                   SupplierUpdateAction, SupplierDeleteAction>(root,
+                                                               {"supplier",
+                                                                "Manage suppliers",
+                                                                "List suppliers",
+                                                                "Get a supplier by ID",
+                                                                "Find a supplier",
+                                                                "Create a supplier",
+                                                                "Update a supplier",
+                                                                "Delete a supplier",
+                                                                "",
+                                                                {&FindEmailOption, &FindInternalIdOption},
+                                                                {&SupplierNameOption, &PaymentMethodOption}});
 }
 
 void Setup::AddContacts(CommandLine::RootCommand& root) {
     using namespace Actions;
-    AddPeopleGroup<ContactListAction, ContactGetAction, ContactFindAction, ContactCreateAction, ContactUpdateAction,
-                   ContactDeleteAction>(
-        root, {"contact", "Manage contacts", "List contacts", "Get a contact", "Find a contact", "Create a contact",
-               "Update a contact", "Delete a contact", "",
+    AddPeopleGroup<ContactListAction, ContactGetAction, ContactFindAction, ContactCreateAction,
+                   ContactUpdateAction, ContactDeleteAction>(
+        root, {"contact",
+               "Manage contacts",
+               "List contacts",
+               "Get a contact",
+               "Find a contact",
+               "Create a contact",
+               "Update a contact",
+               "Delete a contact",
+               "",
                {&FindEmailOption, &FindInternalIdOption},
                {&ContactCompanyNameOption, &FunctionOption, &ServiceOption}});
 }
@@ -105,8 +131,15 @@ void Setup::AddColleagues(CommandLine::RootCommand& root) {
     using namespace Actions;
     AddPeopleGroup<ColleagueListAction, ColleagueGetAction, ColleagueFindAction, ColleagueCreateAction,
                    ColleagueUpdateAction, ColleagueDeleteAction>(
-        root, {"colleague", "Manage colleagues", "List colleagues", "Get a colleague", "Find a colleague",
-               "Create a colleague", "Update a colleague", "Delete a colleague", "",
+        root, {"colleague",
+               "Manage colleagues",
+               "List colleagues",
+               "Get a colleague",
+               "Find a colleague",
+               "Create a colleague",
+               "Update a colleague",
+               "Delete a colleague",
+               "",
                {&FindEmailOption, &FindInternalIdOption, &FindNumberOption},
                {&ColleagueNameOption, &IsPartnerOption, &UserIdOption}});
 }

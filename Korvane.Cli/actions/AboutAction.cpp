@@ -2,10 +2,13 @@
 
 namespace Korvane::Cli::Actions {
 
-std::string AboutAction::GetVersion() { return GetVersion(KORVANE_INFORMATIONAL_VERSION, KORVANE_NUMERIC_VERSION); }
+std::string AboutAction::GetVersion() {
+    return GetVersion(KORVANE_INFORMATIONAL_VERSION, KORVANE_NUMERIC_VERSION);
+}
 
 std::string AboutAction::GetVersion(std::string_view informationalVersion, std::string_view numericVersion) {
-    if (!informationalVersion.empty()) return std::string(informationalVersion.substr(0, informationalVersion.find('+')));
+    if (!informationalVersion.empty())
+        return std::string(informationalVersion.substr(0, informationalVersion.find('+')));
     if (!numericVersion.empty()) {
         // major.minor.build: everything before the third dot.
         std::size_t dot = 0;

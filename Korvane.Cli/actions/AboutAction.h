@@ -6,7 +6,7 @@
 namespace Korvane::Cli::Actions {
 
 class AboutAction {
-public:
+  public:
     // The program's version without build metadata ("1.0.4").
     static std::string GetVersion();
     // The same rule for any build's versions: the informational version before its "+", else

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/ExceptionText.h"
 #include "Korvane.Cli/platform/Unicode.h"
-#include "Korvane.Cli/Setup.h"
 
 namespace Korvane::Cli::Actions {
 
@@ -69,8 +69,8 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
 
     // The shorthand flags win over --output, in this fixed order, wherever they stand.
     static const std::pair<const CommandLine::Option*, std::string_view> shorthands[] = {
-        {&Setup::JsonOption, "json"}, {&Setup::YamlOption, "yaml"}, {&Setup::CJsonOption, "colored-json"},
-        {&Setup::MdOption, "markdown"}, {&Setup::TsvOption, "tsv"}, {&Setup::CsvOption, "csv-us"},
+        {&Setup::JsonOption, "json"},   {&Setup::YamlOption, "yaml"}, {&Setup::CJsonOption, "colored-json"},
+        {&Setup::MdOption, "markdown"}, {&Setup::TsvOption, "tsv"},   {&Setup::CsvOption, "csv-us"},
         {&Setup::ToonOption, "toon"},
     };
     std::optional<std::string> name;
@@ -86,14 +86,19 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
         if (const char* fromEnvironment = std::getenv("KORVANE_CLI_OUTPUT")) name = fromEnvironment;
     }
     if (TryParseOutputType(name, outputType_)) return true;
-    EmitError("bad_output_type", std::nullopt, "Unsupported output type '" + name.value_or("") + "'.",
-              "Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon.",
-              std::nullopt);
+    EmitError(
+        "bad_output_type", std::nullopt, "Unsupported output type '" + name.value_or("") + "'.",
+        "Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon.",
+        std::nullopt);
     return false;
 }
 
-bool ActionBase::ValidateArgs(const ParseResult&) { return true; }
-bool ActionBase::CreateResources() { return true; }
+bool ActionBase::ValidateArgs(const ParseResult&) {
+    return true;
+}
+bool ActionBase::CreateResources() {
+    return true;
+}
 void ActionBase::DisposeResources() {}
 
 bool ActionBase::TryParseOutputType(const std::optional<std::string>& name, OutputType& type) {
@@ -102,14 +107,22 @@ bool ActionBase::TryParseOutputType(const std::optional<std::string>& name, Outp
         return true;
     }
     static const std::pair<std::string_view, OutputType> names[] = {
-        {"table", OutputType::Table},         {"json", OutputType::Json},
-        {"compact-json", OutputType::CompactJson}, {"compactjson", OutputType::CompactJson},
-        {"colored-json", OutputType::ColoredJson}, {"coloredjson", OutputType::ColoredJson},
-        {"yaml", OutputType::Yaml},           {"yml", OutputType::Yaml},
-        {"markdown", OutputType::Markdown},   {"md", OutputType::Markdown},
-        {"csv-eu", OutputType::CsvEu},        {"csveu", OutputType::CsvEu},
-        {"csv-us", OutputType::CsvUs},        {"csvus", OutputType::CsvUs},
-        {"csv", OutputType::CsvUs},           {"tsv", OutputType::Tsv},
+        {"table", OutputType::Table},
+        {"json", OutputType::Json},
+        {"compact-json", OutputType::CompactJson},
+        {"compactjson", OutputType::CompactJson},
+        {"colored-json", OutputType::ColoredJson},
+        {"coloredjson", OutputType::ColoredJson},
+        {"yaml", OutputType::Yaml},
+        {"yml", OutputType::Yaml},
+        {"markdown", OutputType::Markdown},
+        {"md", OutputType::Markdown},
+        {"csv-eu", OutputType::CsvEu},
+        {"csveu", OutputType::CsvEu},
+        {"csv-us", OutputType::CsvUs},
+        {"csvus", OutputType::CsvUs},
+        {"csv", OutputType::CsvUs},
+        {"tsv", OutputType::Tsv},
         {"toon", OutputType::Toon},
     };
     const std::string normalized = Unicode::ToLowerInvariant(Unicode::Trim(*name));
@@ -129,24 +142,32 @@ std::pair<std::string, std::string> ActionBase::ClassifyHttpStatus(int status) {
             return {"validation_error",
                     "Request body rejected. Run 'korvane schema <entity> create' for the expected shape."};
         case 401:
-        case 403: return {"unauthorized", "API key is invalid or lacks permission. Check it with 'korvane hello'."};
+        case 403:
+            return {"unauthorized", "API key is invalid or lacks permission. Check it with 'korvane hello'."};
         case 404:
             return {"not_found",
-                    "The id does not exist. Use 'korvane <entity> list' or 'korvane <entity> find' to locate it."};
+                    "The id does not exist. Use 'korvane <entity> list' or 'korvane <entity> find' to locate "
+                    "it."};
         case 409:
-            return {"conflict",
-                    "The resource is in a state that forbids this operation (for example, already finalized)."};
-        default: return {"api_error", ""};
+            return {
+                "conflict",
+                "The resource is in a state that forbids this operation (for example, already finalized)."};
+        default:
+            return {"api_error", ""};
     }
 }
 
 int ActionBase::MapHttpStatusToExitCode(int status) {
     switch (status) {
         case 401:
-        case 403: return 4;
-        case 404: return 3;
-        case 409: return 5;
-        default: return 1;
+        case 403:
+            return 4;
+        case 404:
+            return 3;
+        case 409:
+            return 5;
+        default:
+            return 1;
     }
 }
 
@@ -219,7 +240,8 @@ void ActionBase::WriteNoConfig(std::string_view profileName) const {
 
 void ActionBase::WriteWarning(std::string_view message) const {
     if (quiet_) return;
-    std::string text = noColor_ ? std::string("Warning: ") : std::string(Yellow) + "Warning:" + std::string(Reset) + " ";
+    std::string text =
+        noColor_ ? std::string("Warning: ") : std::string(Yellow) + "Warning:" + std::string(Reset) + " ";
     text += message;
     Console::Err().WriteLine(text);
 }
@@ -264,12 +286,17 @@ std::optional<std::string> ReadSecret() {
 
 }  // namespace
 
-std::optional<std::string> ActionBase::PromptOrUse(std::string_view label, const std::optional<std::string>& given,
-                                                   const std::optional<std::string>& current, bool secret) const {
+std::optional<std::string> ActionBase::PromptOrUse(std::string_view label,
+                                                   const std::optional<std::string>& given,
+                                                   const std::optional<std::string>& current,
+                                                   bool secret) const {
     if (given) return given;
     if (Console::IsInputRedirected()) return current;
     std::string prompt(label);
-    if (current) prompt.append(" [").append(secret ? std::string_view("****") : std::string_view(*current)).append("]");
+    if (current)
+        prompt.append(" [")
+            .append(secret ? std::string_view("****") : std::string_view(*current))
+            .append("]");
     prompt += ": ";
     Console::Out().Write(prompt);
     std::optional<std::string> entry;

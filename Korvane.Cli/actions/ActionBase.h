@@ -18,7 +18,7 @@ using Output::OutputType;
 // One command run: set up, validate, acquire resources, execute, dispose. The one place
 // where service, network, time-out and interrupt failures become reports and exit codes.
 class ActionBase {
-public:
+  public:
     virtual ~ActionBase();
     ActionBase(const ActionBase&) = delete;
     ActionBase& operator=(const ActionBase&) = delete;
@@ -33,7 +33,7 @@ public:
     static std::optional<Json::Value> ParseDetail(const std::optional<std::string>& body);
     static bool TryParseOutputType(const std::optional<std::string>& name, OutputType& type);
 
-protected:
+  protected:
     ActionBase() = default;
 
     virtual bool SetupArgs(const ParseResult& parseResult);
@@ -60,7 +60,7 @@ protected:
     bool yes_ = false;
     Platform::CancellationToken cancellationToken_;
 
-private:
+  private:
     bool disposed_ = false;
 };
 

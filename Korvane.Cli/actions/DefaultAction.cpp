@@ -32,10 +32,11 @@ int DefaultAction::ExecuteAsync() {
     auto& out = Platform::Console::Out();
     if (configured) {
         out.WriteLine("korvane " + version + "  " + std::string(Settings::WebsiteUrl));
-        for (const char* line : {"", "Usage: korvane <command> [options]", "", "Examples:", "  korvane customer list",
-                                 "  korvane invoice get 42 --yaml", "  korvane config create staging",
-                                 "  korvane --profile staging customer list", "",
-                                 "For all commands and options, run: korvane --help"})
+        for (const char* line :
+             {"", "Usage: korvane <command> [options]", "", "Examples:", "  korvane customer list",
+              "  korvane invoice get 42 --yaml", "  korvane config create staging",
+              "  korvane --profile staging customer list", "",
+              "For all commands and options, run: korvane --help"})
             out.WriteLine(line);
     } else {
         out.WriteLine("korvane " + version);

@@ -6,12 +6,12 @@ namespace Korvane::Cli::Actions {
 
 // A bare `korvane`: the welcome screen, or the missing-configuration report.
 class DefaultAction : public ActionBase {
-public:
+  public:
     DefaultAction() = default;
     // True when an API key exists for the profile "default" (environment, secret store or profile file).
     static bool HasConfig();
 
-protected:
+  protected:
     int ExecuteAsync() override;
 };
 

@@ -86,7 +86,8 @@ bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
         apiKey_ = *key;
     } else if (auto fromEnvironment = Environment("KORVANE_CLI_API_KEY")) {
         apiKey_ = *fromEnvironment;
-    } else if (auto stored = store.IsAvailable() ? store.Get(Settings::ServiceName, profileName_) : std::nullopt) {
+    } else if (auto stored =
+                   store.IsAvailable() ? store.Get(Settings::ServiceName, profileName_) : std::nullopt) {
         apiKey_ = *stored;
     } else {
         apiKey_ = profile.ApiKey.value_or("");

@@ -18,7 +18,7 @@ namespace Korvane::Cli::Actions {
 // The base of every command that talks to the service: resolves profile, endpoint, key
 // and output, reads the input file (JSON, YAML or TOON), and owns the run's API client.
 class KorvaneActionBase : public ActionBase {
-public:
+  public:
     ~KorvaneActionBase() override;
 
     // YAML input files become JSON text; scalars are typed by their text (quoted ones stay strings).
@@ -28,7 +28,7 @@ public:
     static Json::Value YamlSequenceToJsonArray(fy_node* sequence);
     static std::optional<Json::Value> YamlScalarToJsonValue(fy_node* scalar);
 
-protected:
+  protected:
     KorvaneActionBase();
 
     bool SetupArgs(const ParseResult& parseResult) override;
@@ -43,7 +43,7 @@ protected:
     std::string apiKey_;
     std::optional<std::string> inputJson_;
 
-private:
+  private:
     std::unique_ptr<Http::KorvaneHttpClient> client_;
 };
 

@@ -7,102 +7,102 @@
 namespace Korvane::Cli::Actions {
 
 class CustomerListAction : public RecordListAction {
-public:
+  public:
     CustomerListAction() : RecordListAction(CustomerRecords) {}
 };
 class CustomerGetAction : public RecordGetAction {
-public:
+  public:
     explicit CustomerGetAction(std::int32_t id) : RecordGetAction(CustomerRecords, id) {}
 };
 class CustomerFindAction : public RecordFindAction {
-public:
+  public:
     CustomerFindAction() : RecordFindAction(CustomerRecords) {}
 };
 class CustomerCreateAction : public RecordCreateAction {
-public:
+  public:
     CustomerCreateAction() : RecordCreateAction(CustomerRecords) {}
 };
 class CustomerUpdateAction : public RecordUpdateAction {
-public:
+  public:
     explicit CustomerUpdateAction(std::int32_t id) : RecordUpdateAction(CustomerRecords, id) {}
 };
 class CustomerDeleteAction : public RecordDeleteAction {
-public:
+  public:
     explicit CustomerDeleteAction(std::int32_t id) : RecordDeleteAction(CustomerRecords, id) {}
 };
 
 class SupplierListAction : public RecordListAction {
-public:
+  public:
     SupplierListAction() : RecordListAction(SupplierRecords) {}
 };
 class SupplierGetAction : public RecordGetAction {
-public:
+  public:
     explicit SupplierGetAction(std::int32_t id) : RecordGetAction(SupplierRecords, id) {}
 };
 class SupplierFindAction : public RecordFindAction {
-public:
+  public:
     SupplierFindAction() : RecordFindAction(SupplierRecords) {}
 };
 class SupplierCreateAction : public RecordCreateAction {
-public:
+  public:
     SupplierCreateAction() : RecordCreateAction(SupplierRecords) {}
 };
 class SupplierUpdateAction : public RecordUpdateAction {
-public:
+  public:
     explicit SupplierUpdateAction(std::int32_t id) : RecordUpdateAction(SupplierRecords, id) {}
 };
 class SupplierDeleteAction : public RecordDeleteAction {
-public:
+  public:
     explicit SupplierDeleteAction(std::int32_t id) : RecordDeleteAction(SupplierRecords, id) {}
 };
 
 class ContactListAction : public RecordListAction {
-public:
+  public:
     ContactListAction() : RecordListAction(ContactRecords) {}
 };
 class ContactGetAction : public RecordGetAction {
-public:
+  public:
     explicit ContactGetAction(std::int32_t id) : RecordGetAction(ContactRecords, id) {}
 };
 class ContactFindAction : public RecordFindAction {
-public:
+  public:
     ContactFindAction() : RecordFindAction(ContactRecords) {}
 };
 class ContactCreateAction : public RecordCreateAction {
-public:
+  public:
     ContactCreateAction() : RecordCreateAction(ContactRecords) {}
 };
 class ContactUpdateAction : public RecordUpdateAction {
-public:
+  public:
     explicit ContactUpdateAction(std::int32_t id) : RecordUpdateAction(ContactRecords, id) {}
 };
 class ContactDeleteAction : public RecordDeleteAction {
-public:
+  public:
     explicit ContactDeleteAction(std::int32_t id) : RecordDeleteAction(ContactRecords, id) {}
 };
 
 class ColleagueListAction : public RecordListAction {
-public:
+  public:
     ColleagueListAction() : RecordListAction(ColleagueRecords) {}
 };
 class ColleagueGetAction : public RecordGetAction {
-public:
+  public:
     explicit ColleagueGetAction(std::int32_t id) : RecordGetAction(ColleagueRecords, id) {}
 };
 class ColleagueFindAction : public RecordFindAction {
-public:
+  public:
     ColleagueFindAction() : RecordFindAction(ColleagueRecords) {}
 };
 class ColleagueCreateAction : public RecordCreateAction {
-public:
+  public:
     ColleagueCreateAction() : RecordCreateAction(ColleagueRecords) {}
 };
 class ColleagueUpdateAction : public RecordUpdateAction {
-public:
+  public:
     explicit ColleagueUpdateAction(std::int32_t id) : RecordUpdateAction(ColleagueRecords, id) {}
 };
 class ColleagueDeleteAction : public RecordDeleteAction {
-public:
+  public:
     explicit ColleagueDeleteAction(std::int32_t id) : RecordDeleteAction(ColleagueRecords, id) {}
 };
 

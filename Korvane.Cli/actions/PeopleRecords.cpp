@@ -8,11 +8,16 @@ namespace {
 // The person fields that every people record shares, followed by the group's own.
 std::vector<FieldOption> PersonFieldsAnd(std::vector<FieldOption> own) {
     std::vector<FieldOption> fields = {
-        {&Setup::TitleOption, "title"},         {&Setup::FirstNameOption, "firstName"},
-        {&Setup::LastNameOption, "lastName"},   {&Setup::EmailOption, "email"},
-        {&Setup::PhoneOption, "phone"},         {&Setup::CellPhoneOption, "cellPhone"},
-        {&Setup::NumberOption, "number"},       {&Setup::InternalIdOption, "internalId"},
-        {&Setup::InternalNotesOption, "internalNotes"}, {&Setup::ActiveOption, "active"},
+        {&Setup::TitleOption, "title"},
+        {&Setup::FirstNameOption, "firstName"},
+        {&Setup::LastNameOption, "lastName"},
+        {&Setup::EmailOption, "email"},
+        {&Setup::PhoneOption, "phone"},
+        {&Setup::CellPhoneOption, "cellPhone"},
+        {&Setup::NumberOption, "number"},
+        {&Setup::InternalIdOption, "internalId"},
+        {&Setup::InternalNotesOption, "internalNotes"},
+        {&Setup::ActiveOption, "active"},
     };
     fields.insert(fields.end(), own.begin(), own.end());
     return fields;
@@ -25,9 +30,11 @@ const RecordKind CustomerRecords{
     "/v1/Customers",
     "id|number|companyName|firstName|lastName|email",
     "id|companyName|email|number",
-    {{&Setup::FindEmailOption, "email"}, {&Setup::FindNumberOption, "number"},
+    {{&Setup::FindEmailOption, "email"},
+     {&Setup::FindNumberOption, "number"},
      {&Setup::FindInternalIdOption, "internalId"}},
-    PersonFieldsAnd({{&Setup::CustomerCompanyNameOption, "companyName"}, {&Setup::CustomerTypeOption, "type"}}),
+    PersonFieldsAnd(
+        {{&Setup::CustomerCompanyNameOption, "companyName"}, {&Setup::CustomerTypeOption, "type"}}),
     "Provide customer data via -f <file> or use field flags (--first-name, --email, --company-name, ...)",
 };
 
@@ -59,7 +66,8 @@ const RecordKind ColleagueRecords{
     "/v1/Colleagues",
     "id|number|firstName|lastName|email",
     "id|firstName|lastName|email|number",
-    {{&Setup::FindEmailOption, "email"}, {&Setup::FindInternalIdOption, "internalId"},
+    {{&Setup::FindEmailOption, "email"},
+     {&Setup::FindInternalIdOption, "internalId"},
      {&Setup::FindNumberOption, "number"}},
     PersonFieldsAnd({{&Setup::ColleagueNameOption, "name"},
                      {&Setup::IsPartnerOption, "isPartner"},

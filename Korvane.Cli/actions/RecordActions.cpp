@@ -62,8 +62,8 @@ int RecordListAction::ExecuteAsync() {
         {"OrderBy", orderBy_},
     };
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
-    const std::string text = allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1))
-                                       : Client().GetPagedAsync(path);
+    const std::string text =
+        allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1)) : Client().GetPagedAsync(path);
     return OutputFormatter::WriteList(text, outputType_, std::string(kind_.listColumns), columns_, noColor_);
 }
 
@@ -74,7 +74,8 @@ int RecordGetAction::ExecuteAsync() {
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
     criteria_.clear();
-    for (const FindCriterion& criterion : kind_.criteria) criteria_.push_back(parseResult.GetText(*criterion.option));
+    for (const FindCriterion& criterion : kind_.criteria)
+        criteria_.push_back(parseResult.GetText(*criterion.option));
     columns_ = parseResult.GetText(Setup::ColumnsOption);
     return true;
 }
@@ -84,14 +85,15 @@ int RecordFindAction::ExecuteAsync() {
     for (std::size_t i = 0; i < kind_.criteria.size(); ++i)
         pairs.emplace_back(std::string(kind_.criteria[i].key), criteria_[i]);
     const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(pairs);
-    return OutputFormatter::WriteList(Client().GetAsync(path), outputType_, std::string(kind_.findColumns), columns_,
-                                      noColor_);
+    return OutputFormatter::WriteList(Client().GetAsync(path), outputType_, std::string(kind_.findColumns),
+                                      columns_, noColor_);
 }
 
 bool RecordBodyAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
     fieldValues_.clear();
-    for (const FieldOption& field : kind_.fields) fieldValues_.push_back(FieldValue(parseResult, *field.option));
+    for (const FieldOption& field : kind_.fields)
+        fieldValues_.push_back(FieldValue(parseResult, *field.option));
     return true;
 }
 

@@ -12,12 +12,12 @@
 namespace Korvane::Cli::Actions {
 
 class RecordListAction : public KorvaneActionBase {
-protected:
+  protected:
     explicit RecordListAction(const RecordKind& kind) : kind_(kind) {}
     bool SetupArgs(const ParseResult& parseResult) override;
     int ExecuteAsync() override;
 
-private:
+  private:
     const RecordKind& kind_;
     std::optional<std::string> query_, orderBy_, columns_;
     bool allPages_ = false;
@@ -25,24 +25,24 @@ private:
 };
 
 class RecordGetAction : public KorvaneActionBase {
-protected:
+  protected:
     RecordGetAction(const RecordKind& kind, std::int32_t id) : kind_(kind), Id(id) {}
     int ExecuteAsync() override;
 
-private:
+  private:
     const RecordKind& kind_;
 
-public:
+  public:
     const std::int32_t Id;
 };
 
 class RecordFindAction : public KorvaneActionBase {
-protected:
+  protected:
     explicit RecordFindAction(const RecordKind& kind) : kind_(kind) {}
     bool SetupArgs(const ParseResult& parseResult) override;
     int ExecuteAsync() override;
 
-private:
+  private:
     const RecordKind& kind_;
     std::vector<std::optional<std::string>> criteria_;
     std::optional<std::string> columns_;
@@ -51,7 +51,7 @@ private:
 // Create and update: the body is the input file's object (or a new one), with one member
 // set per field option given, in the kind's member order.
 class RecordBodyAction : public KorvaneActionBase {
-protected:
+  protected:
     explicit RecordBodyAction(const RecordKind& kind) : kind_(kind) {}
     bool SetupArgs(const ParseResult& parseResult) override;
     bool ValidateArgs(const ParseResult& parseResult) override;
@@ -63,35 +63,35 @@ protected:
 
     const RecordKind& kind_;
 
-private:
+  private:
     std::vector<std::optional<Json::Value>> fieldValues_;
 };
 
 class RecordCreateAction : public RecordBodyAction {
-protected:
+  protected:
     explicit RecordCreateAction(const RecordKind& kind) : RecordBodyAction(kind) {}
     Json::Value BuildBody() const;
     int ExecuteAsync() override;
 };
 
 class RecordUpdateAction : public RecordBodyAction {
-protected:
+  protected:
     RecordUpdateAction(const RecordKind& kind, std::int32_t id) : RecordBodyAction(kind), Id(id) {}
     int ExecuteAsync() override;
 
-public:
+  public:
     const std::int32_t Id;
 };
 
 class RecordDeleteAction : public KorvaneActionBase {
-protected:
+  protected:
     RecordDeleteAction(const RecordKind& kind, std::int32_t id) : kind_(kind), Id(id) {}
     int ExecuteAsync() override;
 
-private:
+  private:
     const RecordKind& kind_;
 
-public:
+  public:
     const std::int32_t Id;
 };
 

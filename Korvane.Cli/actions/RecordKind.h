@@ -26,7 +26,7 @@ struct RecordKind {
     std::string_view listColumns;  // default columns of list
     std::string_view findColumns;  // default columns of find
     std::vector<FindCriterion> criteria;
-    std::vector<FieldOption> fields;    // in body-member order
+    std::vector<FieldOption> fields;      // in body-member order
     std::string_view missingDataMessage;  // create/update with neither a file nor a field option
 };
 

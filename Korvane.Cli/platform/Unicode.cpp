@@ -162,6 +162,8 @@ std::string_view TrimEnd(std::string_view text) {
     return text.substr(0, end);
 }
 
-std::string_view Trim(std::string_view text) { return TrimEnd(TrimStart(text)); }
+std::string_view Trim(std::string_view text) {
+    return TrimEnd(TrimStart(text));
+}
 
 }  // namespace Korvane::Cli::Platform::Unicode

@@ -43,7 +43,8 @@ struct Session {
     }
 };
 
-const std::string Customer = R"({"id":5,"number":"C5","companyName":"ACME","email":"a@acme.example","type":"Business"})";
+const std::string Customer =
+    R"({"id":5,"number":"C5","companyName":"ACME","email":"a@acme.example","type":"Business"})";
 
 }  // namespace
 
@@ -56,7 +57,8 @@ TEST(PeopleCommands, ListAndFindQueries) {
         {{"customer", "list", "--limit", "5"}, {"/v1/Customers?PageSize=5"}},
         {{"customer", "list", "--page", "2", "--page-size", "50", "--limit", "5"},
          {"/v1/Customers?PageIndex=2&PageSize=50"}},
-        {{"customer", "list", "--query", "a b", "--order-by", "name"}, {"/v1/Customers?query=a%20b&OrderBy=name"}},
+        {{"customer", "list", "--query", "a b", "--order-by", "name"},
+         {"/v1/Customers?query=a%20b&OrderBy=name"}},
         {{"customer", "list", "--query", ""}, {"/v1/Customers?query="}},
         {{"customer", "list", "--page", "0", "--page-size", "-1"}, {"/v1/Customers?PageIndex=0&PageSize=-1"}},
         {{"supplier", "list", "--json"}, {"/v1/Suppliers"}},
@@ -85,10 +87,10 @@ TEST(PeopleCommands, ListAndFindQueries) {
 
 TEST(PeopleCommands, AllPagesFetchesUntilTheLastPage) {
     Session session;
-    session.service.OnSequence(
-        "GET", "/v1/Customers",
-        {FakeResponse::Json(R"([{"id":1}])").Header("x-page-next", "2"),
-         FakeResponse::Json(R"([{"id":2}])").Header("x-page-next", "3"), FakeResponse::Json(R"([{"id":3}])")});
+    session.service.OnSequence("GET", "/v1/Customers",
+                               {FakeResponse::Json(R"([{"id":1}])").Header("x-page-next", "2"),
+                                FakeResponse::Json(R"([{"id":2}])").Header("x-page-next", "3"),
+                                FakeResponse::Json(R"([{"id":3}])")});
     const RunResult r = session.Run({"customer", "list", "--all-pages", "--output", "compact-json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "[{\"id\":1},{\"id\":2},{\"id\":3}]\n");
@@ -103,7 +105,8 @@ TEST(PeopleCommands, AllPagesWithPageStartsThereAndAdvances) {
     session.service.OnSequence("GET", "/v1/Customers",
                                {FakeResponse::Json(R"([{"id":1}])").Header("x-page-next", "4"),
                                 FakeResponse::Json(R"([{"id":2}])")});
-    const RunResult r = session.Run({"customer", "list", "--all-pages", "--page", "3", "--page-size", "20", "--json"});
+    const RunResult r =
+        session.Run({"customer", "list", "--all-pages", "--page", "3", "--page-size", "20", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     session.ExpectRequests({{"GET", "/v1/Customers?PageSize=20&PageIndex=3&PageSize=100"},
                             {"GET", "/v1/Customers?PageSize=20&PageIndex=4&PageSize=100"}},
@@ -121,11 +124,13 @@ TEST(PeopleCommands, ListPrintsThePagedResultWholeOrItsItems) {
     const RunResult json = session.Run({"customer", "list", "--output", "compact-json"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_NE(json.out.find("\"pagination\":"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"items\":[{\"id\":1,\"number\":\"C1\",\"companyName\":\"A;B\",\"price\":1.50}]"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("\"items\":[{\"id\":1,\"number\":\"C1\",\"companyName\":\"A;B\",\"price\":1.50}]"),
+        std::string::npos)
         << json.out;
 
-    const RunResult csv = session.Run({"customer", "list", "--output", "csv-eu", "--columns", "id|companyName"});
+    const RunResult csv =
+        session.Run({"customer", "list", "--output", "csv-eu", "--columns", "id|companyName"});
     EXPECT_EQ(csv.exitCode, 0);
     EXPECT_EQ(csv.out.find("pagination"), std::string::npos);
     EXPECT_NE(csv.out.find("\"A;B\""), std::string::npos) << csv.out;
@@ -134,7 +139,8 @@ TEST(PeopleCommands, ListPrintsThePagedResultWholeOrItsItems) {
 TEST(PeopleCommands, GetPrintsTheWholeRecordAndIgnoresColumns) {
     Session session;
     session.service.On("GET", "/v1/Customers/5", FakeResponse::Json(Customer));
-    const RunResult r = session.Run({"customer", "get", "5", "--columns", "id", "--output", "compact-json", "--quiet"});
+    const RunResult r =
+        session.Run({"customer", "get", "5", "--columns", "id", "--output", "compact-json", "--quiet"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, Customer + "\n");
 }
@@ -146,11 +152,15 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
         std::string inputContent;
         std::vector<Expected> requests;
     } cases[] = {
-        {{"customer", "create", "--email", ""}, std::nullopt, "", {{"POST", "/v1/Customers", "{\n  \"email\": \"\"\n}"}}},
+        {{"customer", "create", "--email", ""},
+         std::nullopt,
+         "",
+         {{"POST", "/v1/Customers", "{\n  \"email\": \"\"\n}"}}},
         {{"customer", "create", "--active", "false", "--company-name", "\xC3\xA9<x>"},
          std::nullopt,
          "",
-         {{"POST", "/v1/Customers", "{\n  \"active\": false,\n  \"companyName\": \"\\u00E9\\u003Cx\\u003E\"\n}"}}},
+         {{"POST", "/v1/Customers",
+           "{\n  \"active\": false,\n  \"companyName\": \"\\u00E9\\u003Cx\\u003E\"\n}"}}},
         {{"colleague", "create", "--is-partner", "--name", "x"},
          std::nullopt,
          "",
@@ -159,17 +169,20 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
          "in.json",
          R"({"email":"a","Email":"A","type":"Business","nested":{"n":1.50}})",
          {{"POST", "/v1/Customers",
-           "{\n  \"email\": \"b\",\n  \"Email\": \"A\",\n  \"type\": \"Other\",\n  \"nested\": {\n    \"n\": 1.50\n  }\n}"}}},
+           "{\n  \"email\": \"b\",\n  \"Email\": \"A\",\n  \"type\": \"Other\",\n  \"nested\": {\n    \"n\": "
+           "1.50\n  }\n}"}}},
         {{"supplier", "create", "-f", "null.json"}, "null.json", "null", {{"POST", "/v1/Suppliers", "{}"}}},
         {{"contact", "create", "-f", "in.yaml", "--service", "Sales"},
          "in.yaml",
          "firstName: Ann\nzip: \"01234\"\nage: 30\n",
          {{"POST", "/v1/Contacts",
-           "{\n  \"firstName\": \"Ann\",\n  \"zip\": \"01234\",\n  \"age\": 30,\n  \"service\": \"Sales\"\n}"}}},
+           "{\n  \"firstName\": \"Ann\",\n  \"zip\": \"01234\",\n  \"age\": 30,\n  \"service\": "
+           "\"Sales\"\n}"}}},
         {{"customer", "create", "-f", "in.TOON"},
          "in.TOON",
          "companyName: ACME\ntags[2]: a,b\n",
-         {{"POST", "/v1/Customers", "{\n  \"companyName\": \"ACME\",\n  \"tags\": [\n    \"a\",\n    \"b\"\n  ]\n}"}}},
+         {{"POST", "/v1/Customers",
+           "{\n  \"companyName\": \"ACME\",\n  \"tags\": [\n    \"a\",\n    \"b\"\n  ]\n}"}}},
         {{"customer", "update", "5", "--email", "x"},
          std::nullopt,
          "",
@@ -180,7 +193,8 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
         {{"supplier", "update", "7", "-f", "in.json", "--payment-method", "Card"},
          "in.json",
          R"({"id":1,"name":"S"})",
-         {{"PUT", "/v1/Suppliers/7", "{\n  \"id\": 1,\n  \"name\": \"S\",\n  \"defaultPaymentMethod\": \"Card\"\n}"}}},
+         {{"PUT", "/v1/Suppliers/7",
+           "{\n  \"id\": 1,\n  \"name\": \"S\",\n  \"defaultPaymentMethod\": \"Card\"\n}"}}},
     };
     for (const auto& c : cases) {
         Session session;
@@ -213,7 +227,7 @@ TEST(PeopleCommands, Delete) {
         std::vector<std::string> args;
         std::string typed;  // empty: not at a terminal
         int exitCode;
-        std::string line;   // the line on success, if any
+        std::string line;  // the line on success, if any
         bool sent;
     } cases[] = {
         {{"customer", "delete", "42", "--yes"}, "", 0, "Customer 42 deleted.\n", true},
@@ -259,10 +273,11 @@ TEST(PeopleCommands, DeleteFromAPipeWithoutYesNeedsConfirmation) {
     const RunResult r = session.Run({"customer", "delete", "42"}, "y\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              R"({"error":true,"code":"confirmation_required","message":"Delete customer 42? Confirmation required.",)"
-              R"("hint":"Re-run with --yes to confirm non-interactively."})"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"error":true,"code":"confirmation_required","message":"Delete customer 42? Confirmation required.",)"
+        R"("hint":"Re-run with --yes to confirm non-interactively."})"
+        "\n");
     EXPECT_TRUE(session.service.Requests().empty());
 }
 
@@ -308,7 +323,8 @@ TEST(PeopleCommands, UnreadableInputIsReportedBeforeTheMissingKey) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.find("missing_config"), std::string::npos);
     EXPECT_NE(r.err.find("\"message\":\"Cannot read input file: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\"hint\":\"Provide a readable .json, .yaml or .toon file, or \\u0027-\\u0027 to read from stdin.\""),
+    EXPECT_NE(r.err.find("\"hint\":\"Provide a readable .json, .yaml or .toon file, or \\u0027-\\u0027 to "
+                         "read from stdin.\""),
               std::string::npos)
         << r.err;
 }
@@ -326,7 +342,8 @@ TEST(PeopleCommands, ServiceFailures) {
         {FakeResponse::Status(409), 5,
          R"({"error":true,"code":"conflict","statusCode":409,"message":"API request failed with HTTP 409.",)"
          R"("hint":"The resource is in a state that forbids this operation (for example, already finalized)."})"},
-        {FakeResponse::Json(R"({"errors":["bad"]})", 422), 1, R"("code":"validation_error","statusCode":422)"},
+        {FakeResponse::Json(R"({"errors":["bad"]})", 422), 1,
+         R"("code":"validation_error","statusCode":422)"},
         {FakeResponse::Status(401), 4, R"("code":"unauthorized","statusCode":401)"},
         {FakeResponse::Status(500, "<html>oops</html>"), 1,
          R"({"error":true,"code":"api_error","statusCode":500,"message":"API request failed with HTTP 500.",)"
@@ -348,8 +365,10 @@ TEST(PeopleCommands, VerboseAddsTheFailureTextAndNeverTheKey) {
     session.service.OnAny(FakeResponse::Json(R"({"message":"gone"})", 404));
     const RunResult r = session.Run({"customer", "get", "1", "--verbose", "--no-color"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.err.find("> GET /v1/Customers/1\n< 404\n{\"message\":\"gone\"}\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("KorvaneApiException: API error 404: {\"message\":\"gone\"}"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("> GET /v1/Customers/1\n< 404\n{\"message\":\"gone\"}\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("KorvaneApiException: API error 404: {\"message\":\"gone\"}"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("secret-key"), std::string::npos);
 }
 

@@ -19,7 +19,9 @@ RunResult RunWith(std::vector<std::string> args, std::map<std::string, std::opti
     return RunKorvane(options);
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -75,7 +77,9 @@ TEST(Startup, RootHelpListsHelpVersionThenGlobalOptionsAndCommands) {
 TEST(Startup, MistypedCommandIsSuggested) {
     const RunResult r = RunWith({"custmer", "list"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(StartsWith(r.out, "'custmer' was not matched. Did you mean one of the following?\ncustomer\n")) << r.out;
+    EXPECT_TRUE(
+        StartsWith(r.out, "'custmer' was not matched. Did you mean one of the following?\ncustomer\n"))
+        << r.out;
     EXPECT_NE(r.err.find("Unrecognized command or argument 'custmer'."), std::string::npos);
     EXPECT_EQ(r.err.find("No configuration found"), std::string::npos);
 }
@@ -105,18 +109,20 @@ TEST(Startup, ResponseFileTokensReplaceTheArgument) {
 TEST(Reports, StructuredLineWhenStderrIsRedirected) {
     const RunResult empty = RunWith({"customer", "list", "--output", ""});
     EXPECT_EQ(empty.exitCode, 2);
-    EXPECT_EQ(empty.err,
-              R"({"error":true,"code":"bad_output_type","message":"Unsupported output type \u0027\u0027.",)"
-              R"("hint":"Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon."})"
-              "\n");
+    EXPECT_EQ(
+        empty.err,
+        R"({"error":true,"code":"bad_output_type","message":"Unsupported output type \u0027\u0027.",)"
+        R"("hint":"Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon."})"
+        "\n");
 
     const RunResult staging = RunWith({"customer", "list", "--profile", "staging"});
     EXPECT_EQ(staging.exitCode, 2);
-    EXPECT_EQ(staging.err,
-              R"({"error":true,"code":"missing_config","message":"No configuration found for profile \u0027staging\u0027.",)"
-              R"("hint":"Run \u0027korvane config create staging\u0027, or set KORVANE_CLI_API_KEY. Get a key at )"
-              R"(https://app.korvane.com/go/settings/apis"})"
-              "\n");
+    EXPECT_EQ(
+        staging.err,
+        R"({"error":true,"code":"missing_config","message":"No configuration found for profile \u0027staging\u0027.",)"
+        R"("hint":"Run \u0027korvane config create staging\u0027, or set KORVANE_CLI_API_KEY. Get a key at )"
+        R"(https://app.korvane.com/go/settings/apis"})"
+        "\n");
 }
 
 TEST(Reports, TextFormAtATerminal) {
@@ -154,14 +160,17 @@ TEST(WelcomeScreen, WithoutConfiguration) {
 }
 
 TEST(WelcomeScreen, WithAKeyInTheEnvironment) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
         const RunResult r = RunWith(args, {{"KORVANE_CLI_API_KEY", "key"}});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out,
-                  "korvane 1.0.4  https://www.korvane.com\n\nUsage: korvane <command> [options]\n\nExamples:\n"
-                  "  korvane customer list\n  korvane invoice get 42 --yaml\n  korvane config create staging\n"
-                  "  korvane --profile staging customer list\n\nFor all commands and options, run: korvane --help\n");
+        EXPECT_EQ(
+            r.out,
+            "korvane 1.0.4  https://www.korvane.com\n\nUsage: korvane <command> [options]\n\nExamples:\n"
+            "  korvane customer list\n  korvane invoice get 42 --yaml\n  korvane config create staging\n"
+            "  korvane --profile staging customer list\n\nFor all commands and options, run: korvane "
+            "--help\n");
     }
     // An empty key is no key.
     EXPECT_EQ(RunWith({}, {{"KORVANE_CLI_API_KEY", ""}}).out, "korvane 1.0.4\n\n");

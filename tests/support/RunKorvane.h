@@ -19,10 +19,10 @@ struct RunOptions {
     // from a clean environment: PATH, and HOME set to `home` (a fresh folder when empty).
     std::map<std::string, std::optional<std::string>> env;
     std::string stdinText;
-    bool stdinIsNull = false;   // stdin from /dev/null instead of a pipe
-    std::string workingDir;     // the folder the child starts in; `home` when empty
-    std::string home;           // HOME of the child; a fresh temporary folder when empty
-    int timeoutSeconds = 60;    // the child is killed after this
+    bool stdinIsNull = false;  // stdin from /dev/null instead of a pipe
+    std::string workingDir;    // the folder the child starts in; `home` when empty
+    std::string home;          // HOME of the child; a fresh temporary folder when empty
+    int timeoutSeconds = 60;   // the child is killed after this
     // Run on a pseudo-terminal: stdin, stdout and stderr are all the terminal, and `out`
     // receives everything the child wrote (stdinText is typed into it).
     bool terminal = false;
@@ -39,7 +39,7 @@ RunResult RunKorvane(std::vector<std::string> args);
 
 // A fresh, empty temporary folder, removed when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -48,7 +48,7 @@ public:
     // Writes a file below the folder (parents created) and answers its full path.
     std::string Write(const std::string& relative, const std::string& content) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -14,9 +14,11 @@ TEST(ActionBase, HttpStatusTables) {
         int exitCode;
         bool hasHint;
     } cases[] = {
-        {400, "validation_error", 1, true}, {422, "validation_error", 1, true}, {401, "unauthorized", 4, true},
-        {403, "unauthorized", 4, true},     {404, "not_found", 3, true},        {409, "conflict", 5, true},
-        {500, "api_error", 1, false},       {418, "api_error", 1, false},       {302, "api_error", 1, false},
+        {400, "validation_error", 1, true}, {422, "validation_error", 1, true},
+        {401, "unauthorized", 4, true},     {403, "unauthorized", 4, true},
+        {404, "not_found", 3, true},        {409, "conflict", 5, true},
+        {500, "api_error", 1, false},       {418, "api_error", 1, false},
+        {302, "api_error", 1, false},
     };
     for (const auto& c : cases) {
         const auto [code, hint] = ActionBase::ClassifyHttpStatus(c.status);
@@ -45,17 +47,28 @@ TEST(ActionBase, TryParseOutputType) {
         bool ok;
         OutputType type;
     } cases[] = {
-        {std::nullopt, true, OutputType::Table},       {"table", true, OutputType::Table},
-        {" JSON ", true, OutputType::Json},            {"compact-json", true, OutputType::CompactJson},
-        {"CompactJson", true, OutputType::CompactJson}, {"colored-json", true, OutputType::ColoredJson},
-        {"coloredjson", true, OutputType::ColoredJson}, {"yml", true, OutputType::Yaml},
-        {"yaml", true, OutputType::Yaml},              {"md", true, OutputType::Markdown},
-        {"markdown", true, OutputType::Markdown},      {"csv-eu", true, OutputType::CsvEu},
-        {"csveu", true, OutputType::CsvEu},            {"csv", true, OutputType::CsvUs},
-        {"csv-us", true, OutputType::CsvUs},           {"csvus", true, OutputType::CsvUs},
-        {"tsv", true, OutputType::Tsv},                {"toon", true, OutputType::Toon},
-        {"", false, OutputType::Table},                {"  ", false, OutputType::Table},
-        {"xml", false, OutputType::Table},             {"colored json", false, OutputType::Table},
+        {std::nullopt, true, OutputType::Table},
+        {"table", true, OutputType::Table},
+        {" JSON ", true, OutputType::Json},
+        {"compact-json", true, OutputType::CompactJson},
+        {"CompactJson", true, OutputType::CompactJson},
+        {"colored-json", true, OutputType::ColoredJson},
+        {"coloredjson", true, OutputType::ColoredJson},
+        {"yml", true, OutputType::Yaml},
+        {"yaml", true, OutputType::Yaml},
+        {"md", true, OutputType::Markdown},
+        {"markdown", true, OutputType::Markdown},
+        {"csv-eu", true, OutputType::CsvEu},
+        {"csveu", true, OutputType::CsvEu},
+        {"csv", true, OutputType::CsvUs},
+        {"csv-us", true, OutputType::CsvUs},
+        {"csvus", true, OutputType::CsvUs},
+        {"tsv", true, OutputType::Tsv},
+        {"toon", true, OutputType::Toon},
+        {"", false, OutputType::Table},
+        {"  ", false, OutputType::Table},
+        {"xml", false, OutputType::Table},
+        {"colored json", false, OutputType::Table},
     };
     for (const auto& c : cases) {
         OutputType type = OutputType::Toon;
