@@ -89,7 +89,7 @@ bool WriteDocument(OutputType type, const Json::Value& root, std::string_view te
             WriteYamlValue(root, out);
             return true;
         case OutputType::Toon:
-            OutputFormatter::WriteToon(text);
+            OutputFormatter::WriteToon(text, out);
             return true;
         default:
             return false;

@@ -51,8 +51,8 @@ class OutputFormatter {
     static void AppendYamlScalar(std::string& buffer, const Json::Value& value);
     static bool NeedsYamlQuoting(std::string_view text);
 
-    // Defined with the TOON writer; it always prints to standard output.
-    static int WriteToon(std::string_view resultText);
+    // Defined with the TOON writer.
+    static int WriteToon(std::string_view resultText, OutputTarget& out = OutputTarget::Console());
 };
 
 }  // namespace Korvane::Cli::Output

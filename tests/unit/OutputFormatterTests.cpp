@@ -57,6 +57,7 @@ TEST(OutputFormatter, DispatchByOutputType) {
     EXPECT_EQ(List(Paged, OutputType::CompactJson), Paged + "\n");
     EXPECT_EQ(List(Paged, OutputType::ColoredJson), PagedIndented);  // colour off
     EXPECT_EQ(List(Paged, OutputType::Yaml).rfind("pagination:\n  total: 2\nitems:\n", 0), 0u);
+    EXPECT_EQ(List(Paged, OutputType::Toon).rfind("pagination.total: 2\n", 0), 0u);
 
     // A single object as a table, Markdown, CSV or TSV: the Field/Value view.
     const std::string fieldValue = Object(R"({"id":1})", OutputType::Table);
