@@ -78,70 +78,78 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
 
 void Setup::AddCustomers(CommandLine::RootCommand& root) {
     using namespace Actions;
+    const PeopleGroup group{
+        "customer",
+        "Manage customers",
+        "List customers",
+        "Get a customer by ID",
+        "Find a customer by email, number or internalId",
+        "Create a customer",
+        "Update a customer",
+        "Delete a customer",
+        "Customer numeric ID",
+        {&FindEmailOption, &FindNumberOption, &FindInternalIdOption},
+        {&CustomerCompanyNameOption, &CustomerTypeOption},
+    };
     AddPeopleGroup<CustomerListAction, CustomerGetAction, CustomerFindAction, CustomerCreateAction,
-                   CustomerUpdateAction, CustomerDeleteAction>(
-        root, {"customer",
-               "Manage customers",
-               "List customers",
-               "Get a customer by ID",
-               "Find a customer by email, number or internalId",
-               "Create a customer",
-               "Update a customer",
-               "Delete a customer",
-               "Customer numeric ID",
-               {&FindEmailOption, &FindNumberOption, &FindInternalIdOption},
-               {&CustomerCompanyNameOption, &CustomerTypeOption}});
+                   CustomerUpdateAction, CustomerDeleteAction>(root, group);
 }
 
 void Setup::AddSuppliers(CommandLine::RootCommand& root) {
     using namespace Actions;
+    const PeopleGroup group{
+        "supplier",
+        "Manage suppliers",
+        "List suppliers",
+        "Get a supplier by ID",
+        "Find a supplier",
+        "Create a supplier",
+        "Update a supplier",
+        "Delete a supplier",
+        "",
+        {&FindEmailOption, &FindInternalIdOption},
+        {&SupplierNameOption, &PaymentMethodOption},
+    };
     AddPeopleGroup<SupplierListAction, SupplierGetAction, SupplierFindAction, SupplierCreateAction,
-                   SupplierUpdateAction, SupplierDeleteAction>(root,
-                                                               {"supplier",
-                                                                "Manage suppliers",
-                                                                "List suppliers",
-                                                                "Get a supplier by ID",
-                                                                "Find a supplier",
-                                                                "Create a supplier",
-                                                                "Update a supplier",
-                                                                "Delete a supplier",
-                                                                "",
-                                                                {&FindEmailOption, &FindInternalIdOption},
-                                                                {&SupplierNameOption, &PaymentMethodOption}});
+                   SupplierUpdateAction, SupplierDeleteAction>(root, group);
 }
 
 void Setup::AddContacts(CommandLine::RootCommand& root) {
     using namespace Actions;
+    const PeopleGroup group{
+        "contact",
+        "Manage contacts",
+        "List contacts",
+        "Get a contact",
+        "Find a contact",
+        "Create a contact",
+        "Update a contact",
+        "Delete a contact",
+        "",
+        {&FindEmailOption, &FindInternalIdOption},
+        {&ContactCompanyNameOption, &FunctionOption, &ServiceOption},
+    };
     AddPeopleGroup<ContactListAction, ContactGetAction, ContactFindAction, ContactCreateAction,
-                   ContactUpdateAction, ContactDeleteAction>(
-        root, {"contact",
-               "Manage contacts",
-               "List contacts",
-               "Get a contact",
-               "Find a contact",
-               "Create a contact",
-               "Update a contact",
-               "Delete a contact",
-               "",
-               {&FindEmailOption, &FindInternalIdOption},
-               {&ContactCompanyNameOption, &FunctionOption, &ServiceOption}});
+                   ContactUpdateAction, ContactDeleteAction>(root, group);
 }
 
 void Setup::AddColleagues(CommandLine::RootCommand& root) {
     using namespace Actions;
+    const PeopleGroup group{
+        "colleague",
+        "Manage colleagues",
+        "List colleagues",
+        "Get a colleague",
+        "Find a colleague",
+        "Create a colleague",
+        "Update a colleague",
+        "Delete a colleague",
+        "",
+        {&FindEmailOption, &FindInternalIdOption, &FindNumberOption},
+        {&ColleagueNameOption, &IsPartnerOption, &UserIdOption},
+    };
     AddPeopleGroup<ColleagueListAction, ColleagueGetAction, ColleagueFindAction, ColleagueCreateAction,
-                   ColleagueUpdateAction, ColleagueDeleteAction>(
-        root, {"colleague",
-               "Manage colleagues",
-               "List colleagues",
-               "Get a colleague",
-               "Find a colleague",
-               "Create a colleague",
-               "Update a colleague",
-               "Delete a colleague",
-               "",
-               {&FindEmailOption, &FindInternalIdOption, &FindNumberOption},
-               {&ColleagueNameOption, &IsPartnerOption, &UserIdOption}});
+                   ColleagueUpdateAction, ColleagueDeleteAction>(root, group);
 }
 
 }  // namespace Korvane::Cli
