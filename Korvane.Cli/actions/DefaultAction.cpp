@@ -15,13 +15,15 @@ bool DefaultAction::HasConfig() {
     // Always the profile "default": --profile and --api-key play no part here.
     const Config::CliConfig config = Config::CliConfig::Load();
     Config::Keychain::ISecretStore& store = Config::Keychain::SecretStoreFactory::Get();
+    // The same chain as a service command's: a store without this key leaves the profile file's.
     std::optional<std::string> key;
     if (const char* fromEnvironment = std::getenv("KORVANE_CLI_API_KEY")) {
         key = fromEnvironment;
     } else if (store.IsAvailable()) {
         key = store.Get(Settings::ServiceName, "default");
-    } else if (const Config::CliProfile* profile = config.Profiles.Find("default")) {
-        key = profile->ApiKey;
+    }
+    if (!key) {
+        if (const Config::CliProfile* profile = config.Profiles.Find("default")) key = profile->ApiKey;
     }
     return key && !Platform::Unicode::Trim(*key).empty();
 }

@@ -1,10 +1,10 @@
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 
 #include "Korvane.Cli/Settings.h"
@@ -37,13 +37,15 @@ bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view ending) {
     return true;
 }
 
+// Read through stdio, which reports a failed read (a folder, say) where a stream would just end.
 std::string ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::string text = std::move(content).str();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw std::runtime_error(path + ": " + std::strerror(errno));
+    std::string text;
+    char buffer[65536];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get()))
+        text.append(buffer, count);
+    if (std::ferror(file.get())) throw std::runtime_error(path + ": " + std::strerror(errno));
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
 }

@@ -146,9 +146,9 @@ int RecordDeleteAction::ExecuteAsync() {
     if (!ConfirmDestructive("Delete " + std::string(kind_.word) + " " + id + "?")) return 2;
     Client().DeleteAsync(RecordPath(kind_, Id));
     if (!quiet_) {
-        std::string word(kind_.word);
-        word[0] = static_cast<char>(word[0] - 'a' + 'A');
-        Platform::Console::Out().WriteLine(word + " " + id + " deleted.");
+        const std::string_view word = kind_.word;
+        Platform::Console::Out().WriteLine(Platform::Unicode::ToUpperInvariant(word.substr(0, 1)) +
+                                           std::string(word.substr(1)) + " " + id + " deleted.");
     }
     return 0;
 }

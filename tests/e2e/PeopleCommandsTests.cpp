@@ -178,6 +178,14 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
          {{"POST", "/v1/Contacts",
            "{\n  \"firstName\": \"Ann\",\n  \"zip\": \"01234\",\n  \"age\": 30,\n  \"service\": "
            "\"Sales\"\n}"}}},
+        {{"supplier", "create", "-f", "in.YML"},
+         "in.YML",
+         "name: S\nactive: true\n",
+         {{"POST", "/v1/Suppliers", "{\n  \"name\": \"S\",\n  \"active\": true\n}"}}},
+        {{"supplier", "create", "-f", "in.txt"},
+         "in.txt",
+         "{\"name\":\"S\"}",
+         {{"POST", "/v1/Suppliers", "{\n  \"name\": \"S\"\n}"}}},
         {{"customer", "create", "-f", "in.TOON"},
          "in.TOON",
          "companyName: ACME\ntags[2]: a,b\n",
@@ -209,6 +217,113 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
         if (!requests.empty() && requests.back().method != "GET") {
             EXPECT_EQ(requests.back().Header("Content-Type"), "application/json; charset=utf-8") << context;
         }
+    }
+}
+
+TEST(PeopleCommands, EveryFieldOptionSetsItsMemberInTableOrder) {
+    using Fields = std::vector<std::pair<std::string, std::string>>;  // option, member
+    const Fields person = {{"--title", "title"},
+                           {"--first-name", "firstName"},
+                           {"--last-name", "lastName"},
+                           {"--email", "email"},
+                           {"--phone", "phone"},
+                           {"--cell-phone", "cellPhone"},
+                           {"--number", "number"},
+                           {"--internal-id", "internalId"},
+                           {"--internal-notes", "internalNotes"},
+                           {"--active", "active"}};
+    const struct {
+        std::string group, path;
+        Fields own;
+    } groups[] = {
+        {"customer", "/v1/Customers", {{"--company-name", "companyName"}, {"--type", "type"}}},
+        {"supplier", "/v1/Suppliers", {{"--name", "name"}, {"--payment-method", "defaultPaymentMethod"}}},
+        {"contact",
+         "/v1/Contacts",
+         {{"--company-name", "companyName"}, {"--function", "function"}, {"--service", "service"}}},
+        {"colleague",
+         "/v1/Colleagues",
+         {{"--name", "name"}, {"--is-partner", "isPartner"}, {"--user-id", "userId"}}},
+    };
+    for (const auto& g : groups) {
+        Fields fields = person;
+        fields.insert(fields.end(), g.own.begin(), g.own.end());
+        // Given in reverse order: the body follows the table, not the command line.
+        std::vector<std::string> options;
+        std::string body = "{";
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+            const bool boolean = it->first == "--active" || it->first == "--is-partner";
+            options.insert(options.end(), {it->first, boolean ? "true" : it->second});
+        }
+        for (const auto& [option, member] : fields) {
+            const bool boolean = option == "--active" || option == "--is-partner";
+            body += std::string(body.size() > 1 ? "," : "") + "\n  \"" + member +
+                    "\": " + (boolean ? "true" : "\"" + member + "\"");
+        }
+        body += "\n}";
+
+        Session session;
+        session.service.OnAny(FakeResponse::Json(R"({"id":3})"));
+        session.work.Write("empty.json", "{}");
+        std::vector<std::string> create = {g.group, "create"};
+        create.insert(create.end(), options.begin(), options.end());
+        std::vector<std::string> update = {g.group, "update", "3", "-f", "empty.json"};
+        update.insert(update.end(), options.begin(), options.end());
+        EXPECT_EQ(session.Run(create).exitCode, 0) << g.group;
+        EXPECT_EQ(session.Run(update).exitCode, 0) << g.group;
+        session.ExpectRequests({{"POST", g.path, body}, {"PUT", g.path + "/3", body}}, g.group);
+    }
+}
+
+TEST(PeopleCommands, OptionsThenEnvironmentThenProfileFile) {
+    FakeService first, second;
+    for (FakeService* service : {&first, &second}) service->OnAny(FakeResponse::Json(R"([{"id":1}])"));
+    TempDir home;
+    home.Write(".korvane/cli.yaml", "[default]\nendpoint=" + first.BaseUrl() +
+                                        "\noutput=yaml\napiKey=file-key\n\n[staging]\nendpoint=" +
+                                        second.BaseUrl() + "\noutput=nonsense\n");
+    const std::string yaml = "-\n  id: 1\n", json = "[\n", markdown = "| Id |", table = "\xE2\x94\x8C";
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::optional<std::string>> env;
+        const FakeService* service;
+        std::string key;
+        std::string outStart;
+    } cases[] = {
+        {{}, {}, &first, "file-key", yaml},
+        {{"--json"}, {}, &first, "file-key", json},
+        {{"--toon", "--json"}, {}, &first, "file-key", json},
+        {{"--output", "yaml", "--json"}, {}, &first, "file-key", json},
+        {{}, {{"KORVANE_CLI_OUTPUT", "md"}}, &first, "file-key", markdown},
+        // A profile output that names no output type is ignored.
+        {{"--profile", "staging"}, {{"KORVANE_CLI_API_KEY", "env-key"}}, &second, "env-key", table},
+        {{},
+         {{"KORVANE_CLI_PROFILE", "staging"}, {"KORVANE_CLI_API_KEY", "env-key"}},
+         &second,
+         "env-key",
+         table},
+        {{}, {{"KORVANE_CLI_ENDPOINT", second.BaseUrl()}}, &second, "file-key", yaml},
+        {{"--endpoint", first.BaseUrl(), "--api-key", "option-key"},
+         {{"KORVANE_CLI_ENDPOINT", second.BaseUrl()}, {"KORVANE_CLI_API_KEY", "env-key"}},
+         &first,
+         "option-key",
+         yaml},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        options.args = {"customer", "list"};
+        options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+        options.env = c.env;
+        options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+        options.home = home.Path();
+        const std::size_t before = c.service->Requests().size();
+        const RunResult r = RunKorvane(options);
+        const std::string context = testing::PrintToString(c.args) + testing::PrintToString(c.env);
+        EXPECT_EQ(r.exitCode, 0) << context << r.err;
+        EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << context << r.out;
+        const auto requests = c.service->Requests();
+        ASSERT_EQ(requests.size(), before + 1) << context;
+        EXPECT_EQ(requests.back().Header("X-API-KEY"), c.key) << context;
     }
 }
 
@@ -293,6 +408,7 @@ TEST(PeopleCommands, RefusedRunsSendNothing) {
         {{"customer", "update", "5"}, "", "", 2, "usage_error"},
         {{"customer", "get", "42", "-f", "missing.json"}, "", "", 2, "input_error"},
         {{"customer", "delete", "42", "--yes", "-f", "missing.json"}, "", "", 2, "input_error"},
+        {{"customer", "create", "-f", "."}, "", "", 2, "input_error"},
         {{"customer", "create", "-f", "bad.yaml"}, "bad.yaml", "a: 1\na: 2\n", 2, "input_error"},
         {{"customer", "create", "-f", "bad.toon"}, "bad.toon", "tags[3]: a,b\n", 2, "input_error"},
         {{"customer", "create", "-f", "list.json"}, "list.json", "[1]", 1, ""},

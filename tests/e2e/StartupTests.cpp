@@ -175,3 +175,20 @@ TEST(WelcomeScreen, WithAKeyInTheEnvironment) {
     // An empty key is no key.
     EXPECT_EQ(RunWith({}, {{"KORVANE_CLI_API_KEY", ""}}).out, "korvane 1.0.4\n\n");
 }
+
+TEST(WelcomeScreen, FallsBackToTheProfileFileWhenTheSecretStoreHasNoKey) {
+    // With a session bus address the Secret Service store is in use; nothing answers there.
+    TempDir home;
+    home.Write(".korvane/cli.yaml", "[default]\napiKey=from-file\n");
+    RunOptions options;
+    options.home = home.Path();
+    options.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.Path() + "/no-bus"}};
+    const RunResult welcome = RunKorvane(options);
+    EXPECT_EQ(welcome.exitCode, 0);
+    EXPECT_TRUE(StartsWith(welcome.out, "korvane 1.0.4  https://www.korvane.com\n")) << welcome.out;
+    EXPECT_EQ(welcome.err, "");
+
+    options.args = {"customer"};
+    const RunResult group = RunKorvane(options);
+    EXPECT_TRUE(StartsWith(group.err, "Required command was not provided.\n")) << group.err;
+}
