@@ -10,6 +10,11 @@ using namespace Korvane::Cli;
 
 namespace {
 
+// Appended rather than built with "x" + text, which trips a false -Wrestrict in g++ 12.
+std::string Numbered(std::string prefix, std::int64_t i) {
+    return prefix += std::to_string(i);
+}
+
 // A list result of n records mixing every form: folded keys, tabular rows, scalar arrays and
 // "- " items.
 Json::Value ListResult(std::int64_t n) {
@@ -17,7 +22,7 @@ Json::Value ListResult(std::int64_t n) {
     Value items = Value::Array();
     for (std::int64_t i = 0; i < n; ++i) {
         const Value line =
-            Value::Object({{"sku", Value::String("x" + std::to_string(i))}, {"qty", Value::Number(-i)}});
+            Value::Object({{"sku", Value::String(Numbered("x", i))}, {"qty", Value::Number(-i)}});
         items.Push(Value::Object({
             {"id", Value::Number(i)},
             {"name", Value::String("Customer " + std::to_string(i) + ", Ltd")},
@@ -34,7 +39,7 @@ Json::Value ListResult(std::int64_t n) {
 std::string WideDottedObject(std::int64_t n) {
     std::string toon;
     for (std::int64_t i = 0; i < n; ++i) {
-        const std::string key = "k" + std::to_string(i);
+        const std::string key = Numbered("k", i);
         toon += key + ".a: 1\n" + key + ".b: x\n";
     }
     return toon;

@@ -105,13 +105,12 @@ bool IsTooLarge(std::string_view number) {
     return magnitude + exponent > 0;
 }
 
-[[noreturn]] void FailNotFinite(std::string_view token) {
-    throw ToonFormatError("Invalid TOON: " + std::string(token) +
-                          " is not a finite number, which JSON cannot hold");
+void ExpectFinite(bool finite, std::string_view token) {
+    ToonReader::Expect(finite, token, " is not a finite number, which JSON cannot hold");
 }
 
 Json::Value ToNumber(std::string_view token, NumberForm form) {
-    if (form == NumberForm::NonFinite) FailNotFinite(token);
+    ExpectFinite(form != NumberForm::NonFinite, token);
     const std::string_view text = token.starts_with('+') ? token.substr(1) : token;
     const char* end = text.data() + text.size();
     if (form == NumberForm::Integer) {
@@ -121,7 +120,7 @@ Json::Value ToNumber(std::string_view token, NumberForm form) {
     }
     double value = 0;
     if (std::from_chars(text.data(), end, value).ec == std::errc::result_out_of_range) {
-        if (IsTooLarge(text)) FailNotFinite(token);
+        ExpectFinite(!IsTooLarge(text), token);
         value = text.starts_with('-') ? -0.0 : 0.0;
     }
     return Json::Value::Number(value);
@@ -140,8 +139,7 @@ std::optional<std::uint32_t> ReadHexUnit(std::string_view text, std::size_t pos)
     std::uint32_t unit = 0;
     const char* begin = text.data() + pos;
     const auto [ptr, ec] = std::from_chars(begin, begin + 4, unit, 16);
-    if (ec != std::errc{} || ptr != begin + 4)
-        throw ToonFormatError("Invalid TOON: a \\u escape needs four hexadecimal digits");
+    ToonReader::Expect(ec == std::errc{} && ptr == begin + 4, "a \\u escape needs four hexadecimal digits");
     return unit;
 }
 
@@ -202,9 +200,8 @@ class ToonReader::Parser {
     class Nesting {
       public:
         Nesting(std::size_t& level, std::size_t by) : level_(level), by_(by) {
-            if (by > static_cast<std::size_t>(Json::MaxDepth) - level)
-                throw ToonFormatError("Invalid TOON: nesting deeper than " + std::to_string(Json::MaxDepth) +
-                                      " levels");
+            constexpr auto limit = static_cast<std::size_t>(Json::MaxDepth);
+            Expect(by <= limit - level, "nesting deeper than ", limit, " levels");
             level_ += by;
         }
         Nesting(const Nesting&) = delete;
@@ -258,12 +255,12 @@ Json::Value ToonReader::Parser::ParseRoot() {
     if (first.Content == "[]" && Lines.size() == 1) return Json::Value::Array();
     if (first.Content.starts_with('[')) {
         Json::Value root = ParseArrayValue(first.Indent, first.Content);
-        if (!End()) Fail("Unexpected trailing content after root array");
+        Expect(End(), "Unexpected trailing content after root array");
         return root;
     }
     // Lines after the root object that do not belong to it are ignored.
     if (TrySplitField(first.Content)) return ParseObject(0).ToValue();
-    if (Lines.size() != 1) Fail("Multiple root primitives");
+    Expect(Lines.size() == 1, "Multiple root primitives");
     return ParseScalarToken(first.Content);
 }
 
@@ -298,14 +295,14 @@ ToonReader::Node ToonReader::Parser::ParseObject(std::size_t depth) {
 
 ToonReader::Parser::Header ToonReader::Parser::ParseHeader(std::string_view header) {
     const std::size_t close = header.find(']');
-    if (close == std::string_view::npos) Fail("Malformed array header: " + std::string(header));
+    Expect(close != std::string_view::npos, "Malformed array header: ", header);
     const std::string_view inner = header.substr(1, close - 1);
     Header result;
     std::size_t digits = 0;
     while (digits < inner.size() && IsDigit(inner[digits])) ++digits;
     std::int32_t count = 0;
-    if (digits > 0 && std::from_chars(inner.data(), inner.data() + digits, count).ec != std::errc{})
-        Fail("Array count is too large: " + std::string(inner.substr(0, digits)));
+    Expect(digits == 0 || std::from_chars(inner.data(), inner.data() + digits, count).ec == std::errc{},
+           "Array count is too large: ", inner.substr(0, digits));
     result.Count = static_cast<std::size_t>(count);
     const std::string_view delimiter = inner.substr(digits);
     if (delimiter == "|" || delimiter == "\t") {
@@ -316,14 +313,14 @@ ToonReader::Parser::Header ToonReader::Parser::ParseHeader(std::string_view head
     std::size_t pos = close + 1;
     if (pos < header.size() && header[pos] == '{') {
         const std::size_t brace = header.find('}', pos);
-        if (brace == std::string_view::npos) Fail("Malformed tabular header: " + std::string(header));
+        Expect(brace != std::string_view::npos, "Malformed tabular header: ", header);
         auto& fields = result.Fields.emplace();
         for (std::string_view name :
              SplitDelimited(header.substr(pos + 1, brace - pos - 1), result.Delimiter))
             fields.push_back(UnquoteToken(name));
         pos = brace + 1;
     }
-    if (pos >= header.size() || header[pos] != ':') Fail("Array header missing ':': " + std::string(header));
+    Expect(pos < header.size() && header[pos] == ':', "Array header missing ':': ", header);
     result.InlineValues = DropOneBlank(header.substr(pos + 1));
     return result;
 }
@@ -342,9 +339,8 @@ Json::Value ToonReader::Parser::ParseArrayValue(std::size_t depth, std::string_v
         while (!End() && Lines[Pos].Indent == depth + 1 && Lines[Pos].Content.starts_with('-'))
             items.push_back(ParseListItem(depth + 1));
     }
-    if (items.size() != header.Count)
-        Fail("Array declares " + std::to_string(header.Count) + " item(s) but " +
-             std::to_string(items.size()) + " were found");
+    Expect(items.size() == header.Count, "Array declares ", header.Count, " item(s) but ", items.size(),
+           " were found");
     return Json::Value::Array(std::move(items));
 }
 
@@ -368,9 +364,8 @@ void ToonReader::Parser::ReadRows(std::size_t depth, const Header& header, std::
     };
     for (; isRow(); ++Pos) {
         const std::vector<std::string_view> values = SplitDelimited(Lines[Pos].Content, header.Delimiter);
-        if (values.size() != fields.size())
-            Fail("Row has " + std::to_string(values.size()) + " value(s) but header declares " +
-                 std::to_string(fields.size()) + " field(s)");
+        Expect(values.size() == fields.size(), "Row has ", values.size(), " value(s) but header declares ",
+               fields.size(), " field(s)");
         std::vector<Json::Member> members;
         members.reserve(names.size());
         for (std::string_view name : names) members.emplace_back(std::string(name), Json::Value());
@@ -385,7 +380,7 @@ Json::Value ToonReader::Parser::ParseListItem(std::size_t depth) {
         ++Pos;
         return Json::Value::Object();
     }
-    if (!content.starts_with("- ")) Fail("Malformed list item: " + std::string(content));
+    Expect(content.starts_with("- "), "Malformed list item: ", content);
     const std::string_view item = content.substr(2);
     if (item == "[]") {
         ++Pos;
@@ -517,10 +512,6 @@ std::vector<std::string_view> ToonReader::SplitDelimited(std::string_view text, 
         values.push_back(text.substr(start, split - start));
     values.push_back(text.substr(start));
     return values;
-}
-
-void ToonReader::Fail(std::string_view message) {
-    throw ToonFormatError("Invalid TOON: " + std::string(message));
 }
 
 }  // namespace Korvane::Cli::Output

@@ -35,6 +35,15 @@ class ToonReader {
     // Whether the token reads as a number: a 64-bit integer or a floating-point number with an
     // optional sign, NaN and Infinity included. The writer quotes such strings.
     static bool IsNumberToken(std::string_view token);
+    // Throws ToonFormatError("Invalid TOON: " + message) unless the condition holds. The message
+    // comes in pieces (texts and counts) that are joined only on failure, since checks run per row.
+    template <typename... Pieces>
+    static void Expect(bool condition, const Pieces&... message) {
+        if (condition) return;
+        std::string text = "Invalid TOON: ";
+        (AppendPiece(text, message), ...);
+        throw ToonFormatError(text);
+    }
 
   private:
     struct Node;
@@ -52,7 +61,8 @@ class ToonReader {
     // Appends the string that opens at `open` and answers the index after its closing quote.
     static std::size_t ReadQuoted(std::string_view text, std::size_t open, std::string& out);
     static std::vector<std::string_view> SplitDelimited(std::string_view text, char delimiter);
-    [[noreturn]] static void Fail(std::string_view message);
+    static void AppendPiece(std::string& out, std::string_view piece) { out += piece; }
+    static void AppendPiece(std::string& out, std::size_t count) { out += std::to_string(count); }
 };
 
 }  // namespace Korvane::Cli::Output

@@ -130,6 +130,28 @@ TEST(ToonReader, DeepInputIsRefusedNotACrash) {
     EXPECT_EQ(ErrorOf(lists), "Invalid TOON: nesting deeper than 256 levels");
 }
 
+// The reader's depth guard must let through everything the JSON parser lets through.
+TEST(ToonRoundTrip, DocumentsAtTheNestingLimitReadBack) {
+    const auto nest = [](const std::string& open, const std::string& close, int levels) {
+        std::string json;
+        for (int i = 0; i < levels; ++i) json += open;
+        json += "1";
+        for (int i = 0; i < levels; ++i) json += close;
+        return json;
+    };
+    const int limit = Korvane::Cli::Json::MaxDepth;
+    for (const std::string& json :
+         {nest("[", "]", limit), nest(R"({"a":)", "}", limit), nest(R"({"b":0,"a":)", "}", limit),
+          nest(R"([{"b":0,"a":)", "}]", limit / 2)}) {
+        const auto original = Parse(json);
+        try {
+            EXPECT_EQ(Read(ToonWriter::Write(original)), ToCompact(original)) << json.substr(0, 24);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << json.substr(0, 24) << ": " << error.what();
+        }
+    }
+}
+
 TEST(ToonRoundTrip, OwnOutputReadsBackAsTheSameValue) {
     const char* documents[] = {
         "{}",
