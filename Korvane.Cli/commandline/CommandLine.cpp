@@ -122,11 +122,12 @@ std::string_view TrimAsciiSpace(std::string_view text) {
     return text;
 }
 
-// Drops a leading '+'; answers whether what is left starts like a number.
+// Drops a leading '+'; answers whether what is left starts like a number (one sign at most).
 bool PrepareNumber(std::string_view& text, bool allowPoint) {
     text = TrimAsciiSpace(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    const bool plus = text.starts_with('+');
+    if (plus) text.remove_prefix(1);
+    const std::string_view digits = !plus && text.starts_with('-') ? text.substr(1) : text;
     return !digits.empty() &&
            ((digits.front() >= '0' && digits.front() <= '9') || (allowPoint && digits.front() == '.'));
 }
@@ -201,7 +202,6 @@ class Parser {
             partial = std::move(tokens.back());
             tokens.pop_back();
         }
-        result_.tokens_ = tokens;
         Walk(tokens);
         Validate(tokens);
         if (suggest) result_.suggestDirective_ = Completions(*command_, partial);
@@ -373,9 +373,10 @@ class Parser {
             const bool alone = std::all_of(tokens.begin(), tokens.end(), [&version](const std::string& t) {
                 return FindOption({&version}, t);
             });
-            if (alone) {
+            // A response file that failed is another argument, reported as such.
+            if (alone && errors.empty()) {
                 result_.versionRequested_ = true;
-            } else {
+            } else if (!alone) {
                 errors.push_back(occurrences_.at(&version).firstToken +
                                  " option cannot be combined with other arguments.");
             }

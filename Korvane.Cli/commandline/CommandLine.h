@@ -153,7 +153,6 @@ class ParseResult {
     std::vector<std::string> unmatchedTokens_;
     // Under the [suggest] directive: the completion candidates for the last word.
     std::optional<std::vector<std::string>> suggestDirective_;
-    std::vector<std::string> tokens_;
 
     friend int Invoke(const ParseResult& result);
 };
@@ -165,7 +164,7 @@ ParseResult Parse(const RootCommand& root, const std::vector<std::string>& args)
 // The help of a command, wrapped for a terminal `width` columns wide (none: not wrapped).
 std::string HelpText(const Command& command, std::optional<int> width);
 
-// Runs exactly one action for the parse result: help, version, the suggest directive, the
+// Runs exactly one action for the parse result: the suggest directive, help, version, the
 // parse-error report, or the selected command's action (with interrupt handling: SIGINT or
 // SIGTERM cancel the token; after a 2-second grace the process ends with 130 or 143).
 // Answers the exit code.

@@ -56,21 +56,22 @@ int RunAction(const CommandAction& action, const ParseResult& result) {
     return 1;
 }
 
-// Exactly one action runs: help, version, the suggest directive, the error report, or the command's.
+// Exactly one action runs: the suggest directive, help, version, the error report, or the command's.
 int InvokeOne(const ParseResult& result, bool help, bool version,
               const std::optional<std::vector<std::string>>& suggestions,
               const std::vector<std::string>& unmatched, const std::string& versionText) {
     const Command& command = result.SelectedCommand();
+    // The directive completes the line rather than running it, whatever the line holds.
+    if (suggestions) {
+        for (const std::string& candidate : *suggestions) Console::Out().WriteLine(candidate);
+        return 0;
+    }
     if (help) {
         WriteHelp(command);
         return 0;
     }
     if (version) {
         Console::Out().WriteLine(versionText);
-        return 0;
-    }
-    if (suggestions) {
-        for (const std::string& candidate : *suggestions) Console::Out().WriteLine(candidate);
         return 0;
     }
     if (!result.Errors().empty()) return ReportParseErrors(command, unmatched, result.Errors());

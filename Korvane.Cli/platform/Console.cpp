@@ -55,12 +55,14 @@ void OutputStream::Flush() {
 namespace Console {
 
 namespace {
+// Never destroyed, so that the flush at exit (and output from other objects' destructors)
+// never meets a stream that is gone.
 OutputStream& OutStream() {
-    static OutputStream stream(STDOUT_FILENO);
+    static OutputStream& stream = *new OutputStream(STDOUT_FILENO);
     return stream;
 }
 OutputStream& ErrStream() {
-    static OutputStream stream(STDERR_FILENO);
+    static OutputStream& stream = *new OutputStream(STDERR_FILENO);
     return stream;
 }
 struct FlushAtExit {

@@ -43,6 +43,11 @@ class Watcher {
         // Wakes the thread if it still waits for a signal; it then sees `finished_`.
         pthread_kill(thread_.native_handle(), SIGINT);
         thread_.join();
+        // A signal that came during the run (a second Ctrl+C, say) belongs to it: left
+        // pending, it would end the process once unblocked and lose the run's exit code.
+        const timespec now{};
+        while (sigtimedwait(&signals_, nullptr, &now) > 0) {
+        }
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "Korvane.Cli/platform/Console.h"
@@ -73,6 +75,23 @@ TEST(CommandLineSignals, ARunThatOutlivesTheGraceEndsTheProcessWithItsCode) {
             },
             testing::ExitedWithCode(code), "written before the end");
     }
+}
+
+TEST(CommandLineSignals, ASecondInterruptDuringTheGraceIsConsumedByTheRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CancellationSource source;
+            const int exitCode = Signals::RunInterruptible(source, [&source] {
+                ::kill(::getpid(), SIGINT);
+                for (int i = 0; i < 5000 && !source.Token().IsCancellationRequested(); ++i)
+                    std::this_thread::sleep_for(1ms);
+                ::kill(::getpid(), SIGINT);
+                return 5;
+            });
+            std::exit(exitCode);
+        },
+        testing::ExitedWithCode(5), "");
 }
 
 TEST(CommandLineSignals, AnExceptionFromTheRunPassesOnAndRestoresTheSignals) {
@@ -151,4 +170,22 @@ TEST(CommandLineKeys, RawInputScopeSwitchesTheTerminalAndRestoresIt) {
     }
     ::close(slave);
     ::close(master);
+}
+
+TEST(CommandLineConsole, AStreamOutlivesTheDestructorsThatRunAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct WritesWhenDestroyed {
+                ~WritesWhenDestroyed() {
+                    Console::Err().Write("written by a late destructor");
+                    Console::Err().Flush();
+                }
+            };
+            // Made before the stream, so destroyed after everything the stream registers.
+            static const WritesWhenDestroyed late;
+            Console::Err().Write(std::string(100, '-'));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "written by a late destructor");
 }

@@ -166,6 +166,10 @@ TEST(CommandLineValues, EveryParseErrorMessage) {
          {"Cannot parse argument 'nan' for option '--ratio' as expected type 'System.Double'."}},
         {{"item", "list", "--ratio", "1e999"},
          {"Cannot parse argument '1e999' for option '--ratio' as expected type 'System.Double'."}},
+        {{"item", "list", "--limit", "+-5"},
+         {"Cannot parse argument '+-5' for option '--limit' as expected type 'System.Int32'."}},
+        {{"item", "list", "--ratio", "+-1.5"},
+         {"Cannot parse argument '+-1.5' for option '--ratio' as expected type 'System.Double'."}},
         {{"item", "list", "--ratio", "1,5"},
          {"Cannot parse argument '1,5' for option '--ratio' as expected type 'System.Double'."}},
         {{"item", "list", "--active=maybe"},
@@ -310,6 +314,14 @@ TEST(CommandLineInvoke, VersionAloneOrReportedAsAParseError) {
     EXPECT_EQ(run.err, "--version option cannot be combined with other arguments.\n\n");
     EXPECT_EQ(run.out, HelpText(t.root, std::nullopt));
     EXPECT_FALSE(t.seen);
+
+    // A response file that cannot be read is not dropped in favour of the version.
+    TempDir dir;
+    const std::string missing = dir.Path() + "/missing.rsp";
+    run = InvokeCaptured(t.Parse({"--version", "@" + missing}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Response file not found '" + missing + "'.\n\n");
+    EXPECT_EQ(run.out, HelpText(t.root, std::nullopt));
 }
 
 TEST(CommandLineInvoke, ParseErrorsSuggestReportAndShowHelp) {
@@ -360,6 +372,9 @@ TEST(CommandLineInvoke, SuggestDirectiveListsCompletionsOfTheLastWord) {
         {{"[suggest]", "item", "download", "1", "-"},
          "--file\n--help\n--output\n--quiet\n--verbose\n--yes\n-?\n-f\n-h\n-o\n-q\n-y\n"},
         {{"[suggest]", "item", "d"}, "download\n"},
+        // A help or version option on the line being completed does not take over.
+        {{"[suggest]", "item", "--help", "l"}, "list\n"},
+        {{"[suggest]", "--version", "it"}, "item\n"},
         {{"[suggest]", "x", "y"}, ""},
     };
     for (const Case& c : cases) {
