@@ -82,10 +82,39 @@ int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const Platform::CancellationToken*>(token)->IsCancellationRequested() ? 1 : 0;
 }
 
-// The body as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
-std::string DecodeBody(const std::string& bytes) {
+// The charset parameter of a content type ("text/plain; charset=\"ISO-8859-1\""), or "".
+std::string_view CharsetOf(std::string_view contentType) {
+    for (std::size_t start = contentType.find(';'); start != std::string_view::npos;) {
+        const std::size_t end = contentType.find(';', start + 1);
+        const std::string_view parameter = contentType.substr(start + 1, end - start - 1);
+        const std::size_t equals = parameter.find('=');
+        if (equals != std::string_view::npos &&
+            Platform::Unicode::EqualsIgnoreCase(TrimHeaderValue(parameter.substr(0, equals)), "charset")) {
+            std::string_view value = TrimHeaderValue(parameter.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        start = end;
+    }
+    return {};
+}
+
+bool IsLatin1(std::string_view charset) {
+    for (const std::string_view name : {"iso-8859-1", "iso_8859-1", "iso8859-1", "latin1"})
+        if (Platform::Unicode::EqualsIgnoreCase(charset, name)) return true;
+    return false;
+}
+
+// The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
+// when it names none), where bytes that are not UTF-8 become U+FFFD.
+std::string DecodeBody(const std::string& bytes, std::string_view contentType) {
     std::string text;
     text.reserve(bytes.size());
+    if (IsLatin1(CharsetOf(contentType))) {
+        for (const unsigned char byte : bytes) Platform::Unicode::AppendUtf8(text, byte);
+        return text;
+    }
     for (std::size_t pos = 0; pos < bytes.size();)
         Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(bytes, pos));
     return text;
@@ -259,7 +288,7 @@ std::string KorvaneHttpClient::FailureText(int code) const {
 }
 
 std::string KorvaneHttpClient::ReadResponseAsync(const Response& response) {
-    std::string text = DecodeBody(response.body);
+    std::string text = DecodeBody(response.body, FirstHeader(response.headers, "Content-Type").value_or(""));
     LogResponse(response.status, text);
     if (!IsSuccess(response.status)) throw KorvaneApiException(response.status, std::move(text));
     return text;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "Korvane.Cli/http/Decimal.h"
