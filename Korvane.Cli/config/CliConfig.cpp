@@ -50,7 +50,7 @@ void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
     if (line.empty() || line.front() == '#') return;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
         const std::string_view name = Trim(line.substr(1, line.size() - 2));
-        if (CliConfig::IsValidProfileName(name)) {
+        if (CliConfig::ProfileNameRegex.IsMatch(name)) {
             section = &config.GetOrAdd(name);
         } else {
             Platform::Console::Err() << "Warning: skipping invalid profile name '" << name
@@ -73,7 +73,7 @@ void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
 std::string ToText(const ProfileMap& profiles) {
     std::string text;
     for (const auto& [name, profile] : profiles) {
-        if (!CliConfig::IsValidProfileName(name)) {
+        if (!CliConfig::ProfileNameRegex.IsMatch(name)) {
             throw std::logic_error("Invalid profile name: '" + name + "'");
         }
         text.append("[").append(name).append("]").append(NewLine);
@@ -131,10 +131,18 @@ void ReplaceOwnerOnly(const fs::path& file, std::string_view text) {
 
 }  // namespace
 
+ProfileMap::ProfileMap(const ProfileMap& other) {
+    for (const auto& [name, profile] : other.entries_) GetOrAdd(name) = profile;
+}
+
+ProfileMap& ProfileMap::operator=(const ProfileMap& other) {
+    if (this != &other) *this = ProfileMap(other);
+    return *this;
+}
+
 CliProfile* ProfileMap::Find(std::string_view name) {
-    const auto it = std::ranges::find_if(
-        entries_, [&](const Entry& entry) { return Platform::Unicode::EqualsIgnoreCase(entry.first, name); });
-    return it == entries_.end() ? nullptr : &it->second;
+    const auto it = index_.find(Platform::Unicode::ToUpperInvariant(name));
+    return it == index_.end() ? nullptr : &it->second->second;
 }
 
 const CliProfile* ProfileMap::Find(std::string_view name) const {
@@ -142,14 +150,17 @@ const CliProfile* ProfileMap::Find(std::string_view name) const {
 }
 
 CliProfile& ProfileMap::GetOrAdd(std::string_view name) {
-    if (CliProfile* profile = Find(name)) return *profile;
-    return entries_.emplace_back(std::string(name), CliProfile{}).second;
+    const auto [it, added] = index_.try_emplace(Platform::Unicode::ToUpperInvariant(name));
+    if (added) it->second = entries_.insert(entries_.end(), Entry(std::string(name), CliProfile{}));
+    return it->second->second;
 }
 
 bool ProfileMap::Erase(std::string_view name) {
-    return std::erase_if(entries_, [&](const Entry& entry) {
-               return Platform::Unicode::EqualsIgnoreCase(entry.first, name);
-           }) > 0;
+    const auto it = index_.find(Platform::Unicode::ToUpperInvariant(name));
+    if (it == index_.end()) return false;
+    entries_.erase(it->second);
+    index_.erase(it);
+    return true;
 }
 
 CliConfig CliConfig::Load() {
@@ -183,7 +194,7 @@ std::string CliConfig::ConfigFile() {
     return (fs::path(ConfigDir()) / "cli.yaml").string();
 }
 
-bool CliConfig::IsValidProfileName(std::string_view name) {
+bool ProfileNamePattern::IsMatch(std::string_view name) const {
     return !name.empty() && name.size() <= 64 && std::ranges::all_of(name, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                c == '-';

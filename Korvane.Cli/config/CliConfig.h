@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Korvane::Cli::Config {
@@ -24,6 +25,13 @@ class ProfileMap {
   public:
     using Entry = std::pair<std::string, CliProfile>;
 
+    ProfileMap() = default;
+    ProfileMap(const ProfileMap& other);
+    ProfileMap& operator=(const ProfileMap& other);
+    // Moving keeps the list's nodes, so the index stays valid.
+    ProfileMap(ProfileMap&&) = default;
+    ProfileMap& operator=(ProfileMap&&) = default;
+
     CliProfile* Find(std::string_view name);
     const CliProfile* Find(std::string_view name) const;
     // The profile of that name; a new empty one, added at the end, when there is none.
@@ -38,6 +46,14 @@ class ProfileMap {
 
   private:
     std::list<Entry> entries_;
+    // Entries by upper-cased name, so that loading a long file takes no quadratic time.
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+// The profile-name rule ^[a-zA-Z0-9_-]{1,64}$, checked by hand: building a std::regex costs
+// more than the rest of a short command's start-up.
+struct ProfileNamePattern {
+    bool IsMatch(std::string_view name) const;
 };
 
 // The profile file, "cli.yaml" in the folder ".korvane" of the home folder: an INI-like text
@@ -65,8 +81,8 @@ class CliConfig {
     // ConfigDir joined with "cli.yaml".
     static std::string ConfigFile();
 
-    // The pattern ^[a-zA-Z0-9_-]{1,64}$: 1 to 64 ASCII letters, digits, hyphens or underscores.
-    static bool IsValidProfileName(std::string_view name);
+    // 1 to 64 ASCII letters, digits, hyphens or underscores.
+    static constexpr ProfileNamePattern ProfileNameRegex{};
 };
 
 }  // namespace Korvane::Cli::Config

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -123,8 +124,21 @@ TEST(CliConfig, ProfilesKeepOrderAndFirstCaseAndFindWithoutCase) {
 
     EXPECT_TRUE(config.Profiles.Erase("B"));
     EXPECT_FALSE(config.Profiles.Erase("B"));
+    EXPECT_EQ(config.Profiles.Find("b"), nullptr);
     EXPECT_EQ(config.Profiles.size(), 2u);
     EXPECT_EQ(config.Profiles.begin()->first, "Work");
+    // Added again after removal: a new entry at the end.
+    config.GetOrAdd("B");
+    EXPECT_EQ(std::prev(config.Profiles.end())->first, "B");
+
+    // A copy finds its own profiles, not those of the original.
+    CliConfig copy = config;
+    copy.GetOrAdd("work").Endpoint = "copied";
+    copy.Profiles.Erase("a");
+    EXPECT_EQ(config.Profiles.Find("WORK")->Endpoint, "e");
+    EXPECT_NE(config.Profiles.Find("a"), nullptr);
+    EXPECT_EQ(copy.Profiles.Find("Work")->Endpoint, "copied");
+    EXPECT_EQ(copy.Profiles.size(), 2u);
 }
 
 TEST(CliConfig, SaveWritesAnOwnerOnlyFileInAnOwnerOnlyFolder) {
@@ -183,11 +197,11 @@ TEST(CliConfig, SaveReportsAFolderThatCannotBeMade) {
 TEST(CliConfig, ProfileNamePattern) {
     for (const std::string& name :
          std::vector<std::string>{"a", "default", "Work_2-x", std::string(64, 'Z')}) {
-        EXPECT_TRUE(CliConfig::IsValidProfileName(name)) << name;
+        EXPECT_TRUE(CliConfig::ProfileNameRegex.IsMatch(name)) << name;
     }
     for (const std::string& name :
          std::vector<std::string>{"", " a", "a b", "a.b", "a\n", "caf\xC3\xA9", std::string(65, 'a')}) {
-        EXPECT_FALSE(CliConfig::IsValidProfileName(name)) << name;
+        EXPECT_FALSE(CliConfig::ProfileNameRegex.IsMatch(name)) << name;
     }
 }
 
