@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -87,12 +91,32 @@ TEST(SecretStore, NullStoreStoresNothing) {
 TEST(SecretStore, WithoutASessionBusLibsecretIsNotTried) {
     // With an X display GLib would start a bus daemon of its own; nothing may be started.
     TempDir runtime;
+    // Not a socket: GLib would pass it by and autolaunch.
+    runtime.Write("bus", "");
     ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                                    {"XDG_RUNTIME_DIR", runtime.Path()},
                                    {"DISPLAY", ":97"}});
     EXPECT_EQ(LinuxSecretStore::TryCreate().get(), NullSecretStore::Shared().get());
     ScopedEnvironment noRuntime({{"XDG_RUNTIME_DIR", std::nullopt}});
     EXPECT_EQ(LinuxSecretStore::TryCreate().get(), NullSecretStore::Shared().get());
+}
+
+TEST(SecretStore, ThePerUserBusSocketIsASessionBus) {
+    TempDir runtime;
+    const std::string path = runtime.Path() + "/bus";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ScopedEnvironment environment(
+        {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", runtime.Path()}});
+    const auto store = LinuxSecretStore::TryCreate();
+    close(fd);
+    if (store->DisplayName() == "none") GTEST_SKIP() << "libsecret is not installed";
+    EXPECT_TRUE(store->IsAvailable());
 }
 
 TEST(SecretStore, MissingLibraryOrFunctionGivesTheNullStore) {
@@ -110,9 +134,14 @@ TEST(SecretStore, ABusThatDoesNotAnswerFailsQuietly) {
     const auto store = LinuxSecretStore::TryCreate();
     if (store->DisplayName() == "none") GTEST_SKIP() << "libsecret is not installed";
     EXPECT_TRUE(store->IsAvailable());
-    EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
-    EXPECT_FALSE(store->Set(Service, "default", "key"));
-    store->Delete(Service, "default");
+    // Also a profile name that is not UTF-8, which libsecret would complain about on stderr.
+    testing::internal::CaptureStderr();
+    for (const char* account : {"default", "bad\xFF"}) {
+        EXPECT_EQ(store->Get(Service, account), std::nullopt) << account;
+        EXPECT_FALSE(store->Set(Service, account, "key")) << account;
+        store->Delete(Service, account);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(SecretStore, FactoryChoosesOnce) {

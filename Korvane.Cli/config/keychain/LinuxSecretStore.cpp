@@ -1,12 +1,16 @@
 #include "Korvane.Cli/config/keychain/LinuxSecretStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/keychain/NullSecretStore.h"
 #include "Korvane.Cli/platform/SharedLibrary.h"
+#include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config::Keychain {
 
@@ -18,11 +22,37 @@ constexpr int AttributeString = 0;
 
 // libsecret reaches the Secret Service over the session bus. Without one, GLib would try to
 // autolaunch a bus daemon (dbus-launch under X11) that outlives us; so we only go on when a
-// bus address or the per-user bus socket exists, which is where GLib looks first.
+// bus address is set or the per-user bus socket exists, tested as GLib tests it before it
+// falls back to autolaunching.
 bool HasSessionBus() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+    struct stat info {};
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+           S_ISSOCK(info.st_mode) && info.st_uid == geteuid();
+}
+
+// libsecret refuses attribute values that are not UTF-8 with a critical message on standard
+// error; no entry can have such a name, so the store answers without asking.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (Platform::Unicode::DecodeUtf8(text, pos) == Platform::Unicode::ReplacementCharacter &&
+            pos - start == 1)
+            return false;
+    }
+    return true;
+}
+
+// The attribute values as zero-terminated strings for the library.
+struct Attributes {
+    std::string service;
+    std::string account;
+};
+
+std::optional<Attributes> ToAttributes(std::string_view service, std::string_view account) {
+    if (!IsUtf8(service) || !IsUtf8(account)) return std::nullopt;
+    return Attributes{std::string(service), std::string(account)};
 }
 
 }  // namespace
@@ -66,9 +96,11 @@ LinuxSecretStore::~LinuxSecretStore() {
 
 // Errors are not wanted (every failure reads as "no key" or false), so no error is asked for.
 std::optional<std::string> LinuxSecretStore::Get(std::string_view service, std::string_view account) const {
-    const std::string s(service), a(account);
-    char* password = api_->lookupSync(schema_, nullptr, nullptr, "service", s.c_str(), "account", a.c_str(),
-                                      static_cast<const char*>(nullptr));
+    const std::optional<Attributes> attributes = ToAttributes(service, account);
+    if (!attributes) return std::nullopt;
+    char* password =
+        api_->lookupSync(schema_, nullptr, nullptr, "service", attributes->service.c_str(), "account",
+                         attributes->account.c_str(), static_cast<const char*>(nullptr));
     if (!password) return std::nullopt;
     std::string secret(password);
     api_->passwordFree(password);
@@ -78,15 +110,19 @@ std::optional<std::string> LinuxSecretStore::Get(std::string_view service, std::
 
 bool LinuxSecretStore::Set(std::string_view service, std::string_view account,
                            std::string_view secret) const {
-    const std::string s(service), a(account), value(secret);
-    return api_->storeSync(schema_, nullptr, Label, value.c_str(), nullptr, nullptr, "service", s.c_str(),
-                           "account", a.c_str(), static_cast<const char*>(nullptr)) != 0;
+    const std::optional<Attributes> attributes = ToAttributes(service, account);
+    if (!attributes) return false;
+    const std::string value(secret);
+    return api_->storeSync(schema_, nullptr, Label, value.c_str(), nullptr, nullptr, "service",
+                           attributes->service.c_str(), "account", attributes->account.c_str(),
+                           static_cast<const char*>(nullptr)) != 0;
 }
 
 void LinuxSecretStore::Delete(std::string_view service, std::string_view account) const {
-    const std::string s(service), a(account);
-    api_->clearSync(schema_, nullptr, nullptr, "service", s.c_str(), "account", a.c_str(),
-                    static_cast<const char*>(nullptr));
+    const std::optional<Attributes> attributes = ToAttributes(service, account);
+    if (!attributes) return;
+    api_->clearSync(schema_, nullptr, nullptr, "service", attributes->service.c_str(), "account",
+                    attributes->account.c_str(), static_cast<const char*>(nullptr));
 }
 
 }  // namespace Korvane::Cli::Config::Keychain
