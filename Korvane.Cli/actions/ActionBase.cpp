@@ -27,7 +27,7 @@ constexpr std::string_view Reset = "\x1b[0m";
 ActionBase::~ActionBase() = default;
 
 int ActionBase::RunAsync(const ParseResult& parseResult, const Platform::CancellationToken& token) {
-    cancellationToken_ = token;
+    CancellationToken = token;
     if (!SetupArgs(parseResult)) return 2;
     if (!ValidateArgs(parseResult)) return 2;
     if (!CreateResources()) return 1;
@@ -47,7 +47,7 @@ int ActionBase::RunAsync(const ParseResult& parseResult, const Platform::Cancell
         return 1;
     } catch (const Platform::OperationCanceledException&) {
         // An interrupt cancels the run's token; any other cancellation is the request limit.
-        if (cancellationToken_.IsCancellationRequested()) return 130;
+        if (CancellationToken.IsCancellationRequested()) return 130;
         EmitError("timeout", std::nullopt, "Request timed out.",
                   "The request timed out. Retry, or narrow the query with --limit.", std::nullopt);
         return 1;
@@ -61,10 +61,10 @@ void ActionBase::Dispose() {
 }
 
 bool ActionBase::SetupArgs(const ParseResult& parseResult) {
-    noColor_ = parseResult.GetFlag(Setup::NoColorOption) || std::getenv("NO_COLOR") != nullptr;
+    NoColor = parseResult.GetFlag(Setup::NoColorOption) || std::getenv("NO_COLOR") != nullptr;
     verbose_ = parseResult.GetFlag(Setup::VerboseOption);
-    quiet_ = parseResult.GetFlag(Setup::QuietOption);
-    yes_ = parseResult.GetFlag(Setup::YesOption);
+    Quiet = parseResult.GetFlag(Setup::QuietOption);
+    Yes = parseResult.GetFlag(Setup::YesOption);
     Output::ColumnResolver::ShowTime = parseResult.GetFlag(Setup::ShowTimeOption);
 
     // The shorthand flags win over --output, in this fixed order, wherever they stand.
@@ -81,11 +81,11 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
         }
     }
     if (!name) name = parseResult.GetText(Setup::OutputOption);
-    outputExplicit_ = name.has_value();
+    OutputExplicit = name.has_value();
     if (!name) {
         if (const char* fromEnvironment = std::getenv("KORVANE_CLI_OUTPUT")) name = fromEnvironment;
     }
-    if (TryParseOutputType(name, outputType_)) return true;
+    if (TryParseOutputType(name, OutputType)) return true;
     EmitError(
         "bad_output_type", std::nullopt, "Unsupported output type '" + name.value_or("") + "'.",
         "Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon.",
@@ -101,29 +101,29 @@ bool ActionBase::CreateResources() {
 }
 void ActionBase::DisposeResources() {}
 
-bool ActionBase::TryParseOutputType(const std::optional<std::string>& name, OutputType& type) {
+bool ActionBase::TryParseOutputType(const std::optional<std::string>& name, Output::OutputType& type) {
     if (!name) {
-        type = OutputType::Table;
+        type = Output::OutputType::Table;
         return true;
     }
-    static const std::pair<std::string_view, OutputType> names[] = {
-        {"table", OutputType::Table},
-        {"json", OutputType::Json},
-        {"compact-json", OutputType::CompactJson},
-        {"compactjson", OutputType::CompactJson},
-        {"colored-json", OutputType::ColoredJson},
-        {"coloredjson", OutputType::ColoredJson},
-        {"yaml", OutputType::Yaml},
-        {"yml", OutputType::Yaml},
-        {"markdown", OutputType::Markdown},
-        {"md", OutputType::Markdown},
-        {"csv-eu", OutputType::CsvEu},
-        {"csveu", OutputType::CsvEu},
-        {"csv-us", OutputType::CsvUs},
-        {"csvus", OutputType::CsvUs},
-        {"csv", OutputType::CsvUs},
-        {"tsv", OutputType::Tsv},
-        {"toon", OutputType::Toon},
+    static const std::pair<std::string_view, Output::OutputType> names[] = {
+        {"table", Output::OutputType::Table},
+        {"json", Output::OutputType::Json},
+        {"compact-json", Output::OutputType::CompactJson},
+        {"compactjson", Output::OutputType::CompactJson},
+        {"colored-json", Output::OutputType::ColoredJson},
+        {"coloredjson", Output::OutputType::ColoredJson},
+        {"yaml", Output::OutputType::Yaml},
+        {"yml", Output::OutputType::Yaml},
+        {"markdown", Output::OutputType::Markdown},
+        {"md", Output::OutputType::Markdown},
+        {"csv-eu", Output::OutputType::CsvEu},
+        {"csveu", Output::OutputType::CsvEu},
+        {"csv-us", Output::OutputType::CsvUs},
+        {"csvus", Output::OutputType::CsvUs},
+        {"csv", Output::OutputType::CsvUs},
+        {"tsv", Output::OutputType::Tsv},
+        {"toon", Output::OutputType::Toon},
     };
     const std::string normalized = Unicode::ToLowerInvariant(Unicode::Trim(*name));
     for (const auto& [candidate, value] : names) {
@@ -202,7 +202,7 @@ void ActionBase::EmitError(std::string_view code, std::optional<int> status, std
         Json::Write(text, report, false);
         text += NewLine;
     } else {
-        if (noColor_) {
+        if (NoColor) {
             text += "Error: ";
         } else {
             text += Red;
@@ -239,15 +239,15 @@ void ActionBase::WriteNoConfig(std::string_view profileName) const {
 }
 
 void ActionBase::WriteWarning(std::string_view message) const {
-    if (quiet_) return;
+    if (Quiet) return;
     std::string text =
-        noColor_ ? std::string("Warning: ") : std::string(Yellow) + "Warning:" + std::string(Reset) + " ";
+        NoColor ? std::string("Warning: ") : std::string(Yellow) + "Warning:" + std::string(Reset) + " ";
     text += message;
     Console::Err().WriteLine(text);
 }
 
 bool ActionBase::ConfirmDestructive(std::string_view question) const {
-    if (yes_) return true;
+    if (Yes) return true;
     if (Console::IsInputRedirected()) {
         EmitError("confirmation_required", std::nullopt, std::string(question) + " Confirmation required.",
                   "Re-run with --yes to confirm non-interactively.", std::nullopt);

@@ -31,7 +31,7 @@ class ActionBase {
     static std::pair<std::string, std::string> ClassifyHttpStatus(int status);
     static int MapHttpStatusToExitCode(int status);
     static std::optional<Json::Value> ParseDetail(const std::optional<std::string>& body);
-    static bool TryParseOutputType(const std::optional<std::string>& name, OutputType& type);
+    static bool TryParseOutputType(const std::optional<std::string>& name, Output::OutputType& type);
 
   protected:
     ActionBase() = default;
@@ -52,13 +52,13 @@ class ActionBase {
     std::optional<std::string> PromptOrUse(std::string_view label, const std::optional<std::string>& given,
                                            const std::optional<std::string>& current, bool secret) const;
 
-    OutputType outputType_ = OutputType::Table;
-    bool outputExplicit_ = false;
+    Output::OutputType OutputType = Output::OutputType::Table;
+    bool OutputExplicit = false;
     bool verbose_ = false;
-    bool noColor_ = false;
-    bool quiet_ = false;
-    bool yes_ = false;
-    Platform::CancellationToken cancellationToken_;
+    bool NoColor = false;
+    bool Quiet = false;
+    bool Yes = false;
+    Platform::CancellationToken CancellationToken;
 
   private:
     bool disposed_ = false;

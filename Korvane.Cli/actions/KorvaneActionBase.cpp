@@ -63,48 +63,48 @@ std::string ReadInput(const std::string& path) {
 
 }  // namespace
 
-KorvaneActionBase::KorvaneActionBase() : profileName_("default"), endpoint_(Settings::DefaultEndpoint) {}
+KorvaneActionBase::KorvaneActionBase() : ProfileName("default"), Endpoint(Settings::DefaultEndpoint) {}
 
 KorvaneActionBase::~KorvaneActionBase() = default;
 
 bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
     if (!ActionBase::SetupArgs(parseResult)) return false;
 
-    profileName_ = parseResult.GetText(Setup::ProfileOption)
-                       .value_or(Environment("KORVANE_CLI_PROFILE").value_or("default"));
+    ProfileName = parseResult.GetText(Setup::ProfileOption)
+                      .value_or(Environment("KORVANE_CLI_PROFILE").value_or("default"));
     Config::CliConfig config = Config::CliConfig::Load();
-    const Config::CliProfile& profile = config.GetOrAdd(profileName_);
+    const Config::CliProfile& profile = config.GetOrAdd(ProfileName);
     Config::Keychain::ISecretStore& store = Config::Keychain::SecretStoreFactory::Get();
 
     if (auto endpoint = parseResult.GetText(Setup::EndpointOption)) {
-        endpoint_ = *endpoint;
+        Endpoint = *endpoint;
     } else if (auto fromEnvironment = Environment("KORVANE_CLI_ENDPOINT")) {
-        endpoint_ = *fromEnvironment;
+        Endpoint = *fromEnvironment;
     } else if (profile.Endpoint) {
-        endpoint_ = *profile.Endpoint;
+        Endpoint = *profile.Endpoint;
     }
 
     if (auto key = parseResult.GetText(Setup::ApiKeyOption)) {
-        apiKey_ = *key;
+        ApiKey = *key;
     } else if (auto fromEnvironment = Environment("KORVANE_CLI_API_KEY")) {
-        apiKey_ = *fromEnvironment;
+        ApiKey = *fromEnvironment;
     } else if (auto stored =
-                   store.IsAvailable() ? store.Get(Settings::ServiceName, profileName_) : std::nullopt) {
-        apiKey_ = *stored;
+                   store.IsAvailable() ? store.Get(Settings::ServiceName, ProfileName) : std::nullopt) {
+        ApiKey = *stored;
     } else {
-        apiKey_ = profile.ApiKey.value_or("");
+        ApiKey = profile.ApiKey.value_or("");
     }
 
     // A profile's own output counts only when neither the command line nor the environment chose one.
-    OutputType profileOutput;
-    if (!outputExplicit_ && !Environment("KORVANE_CLI_OUTPUT") && profile.Output &&
+    Output::OutputType profileOutput;
+    if (!OutputExplicit && !Environment("KORVANE_CLI_OUTPUT") && profile.Output &&
         TryParseOutputType(profile.Output, profileOutput))
-        outputType_ = profileOutput;
+        OutputType = profileOutput;
 
     const std::optional<std::string> file = parseResult.GetText(Setup::FileOption);
     if (!file) return true;
     try {
-        inputJson_ = ReadInput(*file);
+        InputJson = ReadInput(*file);
     } catch (const std::exception& error) {
         EmitError("input_error", std::nullopt, std::string("Cannot read input file: ") + error.what(),
                   "Provide a readable .json, .yaml or .toon file, or '-' to read from stdin.", std::nullopt);
@@ -114,17 +114,17 @@ bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
 }
 
 bool KorvaneActionBase::ValidateArgs(const ParseResult&) {
-    if (Platform::Unicode::Trim(apiKey_).empty()) {
-        WriteNoConfig(profileName_);
+    if (Platform::Unicode::Trim(ApiKey).empty()) {
+        WriteNoConfig(ProfileName);
         return false;
     }
     return true;
 }
 
 bool KorvaneActionBase::CreateResources() {
-    client_ = std::make_unique<Http::KorvaneHttpClient>(endpoint_, apiKey_, cancellationToken_);
+    client_ = std::make_unique<Http::KorvaneHttpClient>(Endpoint, ApiKey, CancellationToken);
     client_->SetVerbose(verbose_);
-    client_->SetNoColor(noColor_);
+    client_->SetNoColor(NoColor);
     return true;
 }
 

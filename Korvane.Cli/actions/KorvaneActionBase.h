@@ -38,10 +38,10 @@ class KorvaneActionBase : public ActionBase {
 
     Http::KorvaneHttpClient& Client() const { return *client_; }
 
-    std::string profileName_;
-    std::string endpoint_;
-    std::string apiKey_;
-    std::optional<std::string> inputJson_;
+    std::string ProfileName;
+    std::string Endpoint;
+    std::string ApiKey;
+    std::optional<std::string> InputJson;
 
   private:
     std::unique_ptr<Http::KorvaneHttpClient> client_;

@@ -64,11 +64,11 @@ int RecordListAction::ExecuteAsync() {
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
     const std::string text =
         allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1)) : Client().GetPagedAsync(path);
-    return OutputFormatter::WriteList(text, outputType_, std::string(kind_.listColumns), columns_, noColor_);
+    return OutputFormatter::WriteList(text, OutputType, std::string(kind_.listColumns), columns_, NoColor);
 }
 
 int RecordGetAction::ExecuteAsync() {
-    return OutputFormatter::WriteObject(Client().GetAsync(RecordPath(kind_, Id)), outputType_, noColor_);
+    return OutputFormatter::WriteObject(Client().GetAsync(RecordPath(kind_, Id)), OutputType, NoColor);
 }
 
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
@@ -85,8 +85,8 @@ int RecordFindAction::ExecuteAsync() {
     for (std::size_t i = 0; i < kind_.criteria.size(); ++i)
         pairs.emplace_back(std::string(kind_.criteria[i].key), criteria_[i]);
     const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(pairs);
-    return OutputFormatter::WriteList(Client().GetAsync(path), outputType_, std::string(kind_.findColumns),
-                                      columns_, noColor_);
+    return OutputFormatter::WriteList(Client().GetAsync(path), OutputType, std::string(kind_.findColumns),
+                                      columns_, NoColor);
 }
 
 bool RecordBodyAction::SetupArgs(const ParseResult& parseResult) {
@@ -99,7 +99,7 @@ bool RecordBodyAction::SetupArgs(const ParseResult& parseResult) {
 
 bool RecordBodyAction::ValidateArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::ValidateArgs(parseResult)) return false;
-    if (inputJson_ || HasAnyFlag()) return true;
+    if (InputJson || HasAnyFlag()) return true;
     WriteError(kind_.missingDataMessage, "");
     return false;
 }
@@ -123,29 +123,29 @@ Json::Value RecordBodyAction::ReadStartingObject(const std::string& text) {
 }
 
 Json::Value RecordCreateAction::BuildBody() const {
-    Json::Value body = inputJson_ ? ReadStartingObject(*inputJson_) : Json::Value::Object();
+    Json::Value body = InputJson ? ReadStartingObject(*InputJson) : Json::Value::Object();
     ApplyFlags(body);
     return body;
 }
 
 int RecordCreateAction::ExecuteAsync() {
-    return OutputFormatter::WriteObject(Client().PostAsync(std::string(kind_.path), BuildBody()), outputType_,
-                                        noColor_);
+    return OutputFormatter::WriteObject(Client().PostAsync(std::string(kind_.path), BuildBody()), OutputType,
+                                        NoColor);
 }
 
 int RecordUpdateAction::ExecuteAsync() {
     const std::string path = RecordPath(kind_, Id);
     // Without a file the update is a read, change and write of the whole record.
-    Json::Value body = ReadStartingObject(inputJson_ ? *inputJson_ : Client().GetAsync(path));
+    Json::Value body = ReadStartingObject(InputJson ? *InputJson : Client().GetAsync(path));
     ApplyFlags(body);
-    return OutputFormatter::WriteObject(Client().PutAsync(path, body), outputType_, noColor_);
+    return OutputFormatter::WriteObject(Client().PutAsync(path, body), OutputType, NoColor);
 }
 
 int RecordDeleteAction::ExecuteAsync() {
     const std::string id = std::to_string(Id);
     if (!ConfirmDestructive("Delete " + std::string(kind_.word) + " " + id + "?")) return 2;
     Client().DeleteAsync(RecordPath(kind_, Id));
-    if (!quiet_) {
+    if (!Quiet) {
         const std::string_view word = kind_.word;
         Platform::Console::Out().WriteLine(Platform::Unicode::ToUpperInvariant(word.substr(0, 1)) +
                                            std::string(word.substr(1)) + " " + id + " deleted.");

@@ -70,6 +70,8 @@ TEST(PeopleCommands, ListAndFindQueries) {
          {"/v1/Customers/Find?email=a%40b&internalId=x1"}},
         {{"colleague", "find", "--number", "7", "--email", "x"}, {"/v1/Colleagues/Find?email=x&number=7"}},
         {{"supplier", "find", "--internal-id", "9"}, {"/v1/Suppliers/Find?internalId=9"}},
+        {{"contact", "find", "--internal-id", "9", "--email", "x"},
+         {"/v1/Contacts/Find?email=x&internalId=9"}},
         {{"contact", "get", "12"}, {"/v1/Contacts/12"}},
         {{"customer", "get", "-3"}, {"/v1/Customers/-3"}},
     };

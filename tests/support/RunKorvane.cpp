@@ -143,6 +143,7 @@ RunResult RunKorvane(const RunOptions& options) {
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
 
     const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (options.stdinIsNull) {
             const int null = open("/dev/null", O_RDONLY);
