@@ -35,7 +35,8 @@ std::string ListResult(std::int64_t n) {
     return json;
 }
 
-const std::optional<std::string> Columns = "id|number|companyName|email|totalAmount|createdAt|address.city";
+const std::optional<std::string> Columns =
+    "id|number|companyName|email|totalAmount|createdAt|address.city|note";
 
 void BM_WriteList(benchmark::State& state, OutputType type) {
     const std::string json = ListResult(state.range(0));

@@ -327,12 +327,9 @@ std::string ColumnResolver::Format(const Json::Value& value, const ColumnPath& p
         case Json::Kind::Array:
             return std::to_string(value.Items().size()) + " items";
         case Json::Kind::String:
-            return path.IsDate() ? DateCell(value.Text()) : value.Text();
+            return StringCell(value.Text(), path.IsDate());
         case Json::Kind::Number:
-            if (path.IsAmount()) {
-                if (auto amount = AmountCell(value.Text())) return *std::move(amount);
-            }
-            return value.Text();
+            return NumberCell(value.Text(), path.IsAmount());
         case Json::Kind::Boolean:
             return value.AsBool() ? "true" : "false";
         case Json::Kind::Null:

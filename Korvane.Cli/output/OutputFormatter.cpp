@@ -262,9 +262,14 @@ void WriteCells(std::string& line, std::size_t count, std::string_view open, std
 }
 
 std::string MarkdownCell(std::string text) {
-    for (std::size_t pos = 0; (pos = text.find('|', pos)) != std::string::npos; pos += 2)
-        text.insert(pos, 1, '\\');
-    return text;
+    if (text.find('|') == std::string::npos) return text;
+    std::string cell;
+    cell.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '|') cell.push_back('\\');
+        cell.push_back(c);
+    }
+    return cell;
 }
 
 }  // namespace

@@ -55,13 +55,12 @@ int InnerWidth(const std::vector<int>& widths, int visible) {
 
 // An empty list: below the header, one notice cell that spans the whole frame.
 void WriteNoResults(const std::vector<int>& widths, int visible, std::string_view edge, OutputTarget& out) {
-    const int inner = std::max(InnerWidth(widths, visible), static_cast<int>(NoResults.size()) + 2);
+    const int inner = InnerWidth(widths, visible);
     std::string line(Separator.left);
     for (int i = 0; i < visible; ++i) {
         if (i > 0) line.append(Bottom.joint);
         AppendHorizontal(line, widths[static_cast<std::size_t>(i)] + 2);
     }
-    if (visible == 0) AppendHorizontal(line, inner);
     line.append(Separator.right);
     out.WriteLine(line);
     line.assign(Vertical);
@@ -128,6 +127,8 @@ void TableRenderer::RenderObject(const Json::Value& object, bool noColor, Output
 void TableRenderer::RenderTable(const std::vector<std::string>& headers, const std::vector<Row>& rows,
                                 const std::optional<std::vector<bool>>& numeric, bool noColor,
                                 OutputTarget& out) {
+    // An empty table without columns still needs a frame wide enough for its notice.
+    if (headers.empty() && rows.empty()) return RenderTable({std::string()}, rows, numeric, noColor, out);
     std::vector<int> widths;
     widths.reserve(headers.size());
     for (const std::string& header : headers) widths.push_back(TextWidth(header));
@@ -169,10 +170,16 @@ void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::ve
     for (int i = 0; i < visible; ++i) {
         const auto column = static_cast<std::size_t>(i);
         if (i > 0) line.append(Vertical);
-        std::string text = column < cells.size() ? cells[column] : std::string();
+        std::string_view text = column < cells.size() ? std::string_view(cells[column]) : std::string_view();
         const int width = widths[column];
-        if (TextWidth(text) > width) text = Truncate(text, width);
-        const auto padding = static_cast<std::size_t>(std::max(width - TextWidth(text), 0));
+        int length = TextWidth(text);
+        std::string cut;
+        if (length > width) {
+            cut = Truncate(text, width);
+            text = cut;
+            length = TextWidth(text);
+        }
+        const auto padding = static_cast<std::size_t>(std::max(width - length, 0));
         const bool right = !header && numeric && column < numeric->size() && (*numeric)[column];
         const bool bold = header && !noColor;
         line.push_back(' ');
@@ -187,15 +194,14 @@ void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::ve
 }
 
 std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWidth) {
-    const auto lineWidth = [&](std::size_t columns) {
-        long long total = 1;
-        for (std::size_t i = 0; i < columns; ++i) total += widths[i] + 3;
-        return total;
-    };
-    if (lineWidth(widths.size()) <= maxLineWidth || widths.size() <= 1) return widths;
+    // Each column takes its text, two blanks and one frame character; one more closes the line.
+    long long lineWidth = 1;
+    for (const int width : widths) lineWidth += width + 3;
+    if (lineWidth <= maxLineWidth || widths.size() <= 1) return widths;
     for (std::size_t i = widths.size() - 1; i >= 1; --i) {
+        lineWidth -= widths[i] + 3;
         widths[i] = -1;
-        if (lineWidth(i) <= maxLineWidth) break;
+        if (lineWidth <= maxLineWidth) break;
     }
     return widths;
 }

@@ -56,6 +56,9 @@ TEST(ColoredJson, NamesInArraysOfObjectsAndEscapedQuotes) {
 }
 
 TEST(ColoredJson, StrippedColoursGiveBackTheIndentedJson) {
+    // Number texts and duplicate names as they came.
+    EXPECT_EQ(StripColours(Colored(R"({"b":1.50,"a":1e3,"b":-0})")),
+              "{\n  \"b\": 1.50,\n  \"a\": 1e3,\n  \"b\": -0\n}\n");
     for (const char* json : {R"({"a":[1,{"b":[[],{}]}],"c":"\u00e9 \\ \" x","d":[true,false,null,-0.5E-2]})",
                              "[]", "42", R"("just a string")", R"([{"k:":"v,"},{"":""}])"}) {
         const std::string text = Colored(json);

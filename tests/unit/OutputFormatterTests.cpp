@@ -129,6 +129,7 @@ TEST(OutputFormatter, Markdown) {
     EXPECT_EQ(List(Paged, OutputType::Markdown, "id|name"),
               "| Id | Name |\n| --- | --- |\n| 1 | A\\|B |\n| 2 | x;y |\n");
     EXPECT_EQ(List(R"([{"a":"line\nbreak"}])", OutputType::Markdown), "| A |\n| --- |\n| line\nbreak |\n");
+    EXPECT_EQ(List(R"([{"a":"||x|"}])", OutputType::Markdown), "| A |\n| --- |\n| \\|\\|x\\| |\n");
     EXPECT_EQ(List(Paged, OutputType::Markdown, "id", ""), "|  |\n|  |\n|  |\n|  |\n");
 }
 

@@ -116,12 +116,18 @@ TEST(TableRenderer, EmptyListsShowANoticeInsideTheFrame) {
               "├──────────────┤\n"
               "│ (no results) │\n"
               "└──────────────┘\n");
+    // No columns at all: the frame still holds the notice.
     EXPECT_EQ(ListTable("[]", {}),
-              "┌┐\n"
-              "││\n"
+              "┌──────────────┐\n"
+              "│              │\n"
               "├──────────────┤\n"
               "│ (no results) │\n"
               "└──────────────┘\n");
+    // Hidden columns: the notice line ends with the same edge as the header line.
+    const std::string wide(50, 'h');
+    EXPECT_EQ(ListTable("[]", {wide, "b"}, 40), "┌" + Repeat("─", 52) + "┐\n│ H" + std::string(49, 'h') +
+                                                    " ╎\n├" + Repeat("─", 52) + "┤\n│ (no results)" +
+                                                    std::string(39, ' ') + "╎\n└" + Repeat("─", 52) + "┘\n");
 }
 
 TEST(TableRenderer, NoColumnsAndNonArrays) {
