@@ -260,25 +260,25 @@ class Parser {
     bool Unbundle(const std::string& token, const std::vector<std::string>& tokens, std::size_t& i) {
         if (token.size() <= 2 || token[0] != '-' || token[1] == '-' || token[2] == ':' || token[2] == '=')
             return false;
-        struct Part {
+        struct Letter {
             const Option* option;
             std::string name;
             std::optional<std::string> value;
         };
-        std::vector<Part> parts;
+        std::vector<Letter> letters;
         for (std::size_t at = 1; at < token.size(); ++at) {
             const std::string name = {'-', token[at]};
             const Option* option = FindOption(options_, name);
             if (!option) return false;
-            parts.push_back({option, name, std::nullopt});
+            letters.push_back({option, name, std::nullopt});
             if (TakesValue(option->Kind()) && at + 1 < token.size()) {
                 const std::size_t from = at + 1 + (token[at + 1] == ':' || token[at + 1] == '=');
-                parts.back().value = token.substr(from);
+                letters.back().value = token.substr(from);
                 break;
             }
         }
-        for (const Part& part : parts)
-            Occur(*part.option, part.name, part.value, tokens, i, &part == &parts.back());
+        for (const Letter& letter : letters)
+            Occur(*letter.option, letter.name, letter.value, tokens, i, &letter == &letters.back());
         return true;
     }
 

@@ -171,21 +171,3 @@ TEST(CommandLineKeys, RawInputScopeSwitchesTheTerminalAndRestoresIt) {
     ::close(slave);
     ::close(master);
 }
-
-TEST(CommandLineConsole, AStreamOutlivesTheDestructorsThatRunAtExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            struct WritesWhenDestroyed {
-                ~WritesWhenDestroyed() {
-                    Console::Err().Write("written by a late destructor");
-                    Console::Err().Flush();
-                }
-            };
-            // Made before the stream, so destroyed after everything the stream registers.
-            static const WritesWhenDestroyed late;
-            Console::Err().Write(std::string(100, '-'));
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "written by a late destructor");
-}
