@@ -115,6 +115,13 @@ TEST(Reports, StructuredLineWhenStderrIsRedirected) {
         R"("hint":"Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon."})"
         "\n");
 
+    // Non-ASCII is escaped in the JSON line; --quiet never silences a report.
+    const RunResult accented = RunWith({"customer", "list", "-q", "--output", "\xC3\xA9"});
+    EXPECT_EQ(accented.exitCode, 2);
+    EXPECT_NE(accented.err.find(R"("message":"Unsupported output type \u0027\u00E9\u0027.")"),
+              std::string::npos)
+        << accented.err;
+
     const RunResult staging = RunWith({"customer", "list", "--profile", "staging"});
     EXPECT_EQ(staging.exitCode, 2);
     EXPECT_EQ(
@@ -136,6 +143,11 @@ TEST(Reports, TextFormAtATerminal) {
               "  Run 'korvane config create', or set KORVANE_CLI_API_KEY. Get a key at "
               "https://app.korvane.com/go/settings/apis\n");
 
+    options.args = {"customer", "list", "--output", "\xC3\xA9", "--no-color"};
+    EXPECT_TRUE(StartsWith(RunKorvane(options).out, "Error: Unsupported output type '\xC3\xA9'.\n"))
+        << RunKorvane(options).out;
+
+    options.args = {"customer", "list", "--api-key", ""};
     options.env = {{"NO_COLOR", ""}};
     EXPECT_TRUE(StartsWith(RunKorvane(options).out, "Error: No configuration")) << RunKorvane(options).out;
 
