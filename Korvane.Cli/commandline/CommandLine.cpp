@@ -205,7 +205,8 @@ class Parser {
         Walk(tokens);
         Validate(tokens);
         if (suggest) result_.suggestDirective_ = Completions(*command_, partial);
-        if (result_.helpRequested_) result_.errors_.clear();
+        // Help and the directive run whatever else is wrong with the line.
+        if (result_.helpRequested_ || suggest) result_.errors_.clear();
     }
 
   private:

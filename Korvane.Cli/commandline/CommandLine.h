@@ -158,7 +158,7 @@ class ParseResult {
 };
 
 // Tokens are the arguments with response files ("@path") expanded. Errors are collected in
-// the result; help given anywhere drops them.
+// the result; help given anywhere, or the [suggest] directive, drops them.
 ParseResult Parse(const RootCommand& root, const std::vector<std::string>& args);
 
 // The help of a command, wrapped for a terminal `width` columns wide (none: not wrapped).

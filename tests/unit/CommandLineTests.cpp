@@ -379,9 +379,13 @@ TEST(CommandLineInvoke, SuggestDirectiveListsCompletionsOfTheLastWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Captured run = InvokeCaptured(t.Parse(c.args));
+        const ParseResult result = t.Parse(c.args);
+        // The words before the last may not form a whole command ("item" alone); no error counts.
+        EXPECT_EQ(Errors(result), std::vector<std::string>{});
+        const Captured run = InvokeCaptured(result);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
         EXPECT_FALSE(t.seen);
     }
 }
