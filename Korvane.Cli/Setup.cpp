@@ -3,6 +3,7 @@
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/actions/ActionBase.h"
 #include "Korvane.Cli/actions/DefaultAction.h"
+#include "Korvane.Cli/actions/RecordKind.h"
 
 namespace Korvane::Cli {
 
@@ -180,10 +181,7 @@ void Setup::AddListOptions(Command& command) {
 }
 
 void Setup::AddPersonOptions(Command& command) {
-    for (const Option* option :
-         {&TitleOption, &FirstNameOption, &LastNameOption, &EmailOption, &PhoneOption, &CellPhoneOption,
-          &NumberOption, &InternalIdOption, &InternalNotesOption, &ActiveOption})
-        command.Add(*option);
+    for (const Actions::FieldOption& field : Actions::PersonFields) command.Add(*field.option);
 }
 
 void Setup::Bind(Command& command, PlainFactory factory) {

@@ -8,7 +8,7 @@ using CommandLine::ValueKind;
 
 namespace {
 
-// One people group: its words, its own field options, and the factories of its six actions.
+// One people group: its words and its record rows (find criteria and fields).
 struct PeopleGroup {
     const char* name;
     const char* description;
@@ -19,8 +19,7 @@ struct PeopleGroup {
     const char* updateDescription;
     const char* deleteDescription;
     const char* idDescription;
-    std::vector<const CommandLine::Option*> findOptions;
-    std::vector<const CommandLine::Option*> fieldOptions;  // after the person options
+    const Actions::RecordKind& records;
 };
 
 template <typename List, typename Get, typename Find, typename Create, typename Update, typename Delete>
@@ -40,7 +39,8 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
 
     const auto addFieldOptions = [&group](CommandLine::Command& command) {
         Setup::AddPersonOptions(command);
-        for (const CommandLine::Option* option : group.fieldOptions) command.Add(*option);
+        for (std::size_t i = Actions::PersonFields.size(); i < group.records.fields.size(); ++i)
+            command.Add(*group.records.fields[i].option);
     };
 
     auto command = std::make_unique<CommandLine::Command>(group.name, group.description);
@@ -54,7 +54,7 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
     Setup::Bind(*get, idFactory(getId, [](std::int32_t id) { return new Get(id); }));
 
     auto find = std::make_unique<CommandLine::Command>("find", group.findDescription);
-    for (const CommandLine::Option* option : group.findOptions) find->Add(*option);
+    for (const Actions::FindCriterion& criterion : group.records.criteria) find->Add(*criterion.option);
     Setup::Bind(*find, [] { return std::unique_ptr<Actions::ActionBase>(new Find()); });
 
     auto create = std::make_unique<CommandLine::Command>("create", group.createDescription);
@@ -88,8 +88,7 @@ void Setup::AddCustomers(CommandLine::RootCommand& root) {
         "Update a customer",
         "Delete a customer",
         "Customer numeric ID",
-        {&FindEmailOption, &FindNumberOption, &FindInternalIdOption},
-        {&CustomerCompanyNameOption, &CustomerTypeOption},
+        CustomerRecords,
     };
     AddPeopleGroup<CustomerListAction, CustomerGetAction, CustomerFindAction, CustomerCreateAction,
                    CustomerUpdateAction, CustomerDeleteAction>(root, group);
@@ -107,8 +106,7 @@ void Setup::AddSuppliers(CommandLine::RootCommand& root) {
         "Update a supplier",
         "Delete a supplier",
         "",
-        {&FindEmailOption, &FindInternalIdOption},
-        {&SupplierNameOption, &PaymentMethodOption},
+        SupplierRecords,
     };
     AddPeopleGroup<SupplierListAction, SupplierGetAction, SupplierFindAction, SupplierCreateAction,
                    SupplierUpdateAction, SupplierDeleteAction>(root, group);
@@ -117,17 +115,10 @@ void Setup::AddSuppliers(CommandLine::RootCommand& root) {
 void Setup::AddContacts(CommandLine::RootCommand& root) {
     using namespace Actions;
     const PeopleGroup group{
-        "contact",
-        "Manage contacts",
-        "List contacts",
-        "Get a contact",
-        "Find a contact",
-        "Create a contact",
-        "Update a contact",
-        "Delete a contact",
-        "",
-        {&FindEmailOption, &FindInternalIdOption},
-        {&ContactCompanyNameOption, &FunctionOption, &ServiceOption},
+        "contact",          "Manage contacts",  "List contacts",
+        "Get a contact",    "Find a contact",   "Create a contact",
+        "Update a contact", "Delete a contact", "",
+        ContactRecords,
     };
     AddPeopleGroup<ContactListAction, ContactGetAction, ContactFindAction, ContactCreateAction,
                    ContactUpdateAction, ContactDeleteAction>(root, group);
@@ -136,17 +127,10 @@ void Setup::AddContacts(CommandLine::RootCommand& root) {
 void Setup::AddColleagues(CommandLine::RootCommand& root) {
     using namespace Actions;
     const PeopleGroup group{
-        "colleague",
-        "Manage colleagues",
-        "List colleagues",
-        "Get a colleague",
-        "Find a colleague",
-        "Create a colleague",
-        "Update a colleague",
-        "Delete a colleague",
-        "",
-        {&FindEmailOption, &FindInternalIdOption, &FindNumberOption},
-        {&ColleagueNameOption, &IsPartnerOption, &UserIdOption},
+        "colleague",          "Manage colleagues",  "List colleagues",
+        "Get a colleague",    "Find a colleague",   "Create a colleague",
+        "Update a colleague", "Delete a colleague", "",
+        ColleagueRecords,
     };
     AddPeopleGroup<ColleagueListAction, ColleagueGetAction, ColleagueFindAction, ColleagueCreateAction,
                    ColleagueUpdateAction, ColleagueDeleteAction>(root, group);

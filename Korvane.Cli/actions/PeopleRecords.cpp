@@ -3,22 +3,23 @@
 
 namespace Korvane::Cli::Actions {
 
+const std::vector<FieldOption> PersonFields = {
+    {&Setup::TitleOption, "title"},
+    {&Setup::FirstNameOption, "firstName"},
+    {&Setup::LastNameOption, "lastName"},
+    {&Setup::EmailOption, "email"},
+    {&Setup::PhoneOption, "phone"},
+    {&Setup::CellPhoneOption, "cellPhone"},
+    {&Setup::NumberOption, "number"},
+    {&Setup::InternalIdOption, "internalId"},
+    {&Setup::InternalNotesOption, "internalNotes"},
+    {&Setup::ActiveOption, "active"},
+};
+
 namespace {
 
-// The person fields that every people record shares, followed by the group's own.
 std::vector<FieldOption> PersonFieldsAnd(std::vector<FieldOption> own) {
-    std::vector<FieldOption> fields = {
-        {&Setup::TitleOption, "title"},
-        {&Setup::FirstNameOption, "firstName"},
-        {&Setup::LastNameOption, "lastName"},
-        {&Setup::EmailOption, "email"},
-        {&Setup::PhoneOption, "phone"},
-        {&Setup::CellPhoneOption, "cellPhone"},
-        {&Setup::NumberOption, "number"},
-        {&Setup::InternalIdOption, "internalId"},
-        {&Setup::InternalNotesOption, "internalNotes"},
-        {&Setup::ActiveOption, "active"},
-    };
+    std::vector<FieldOption> fields = PersonFields;
     fields.insert(fields.end(), own.begin(), own.end());
     return fields;
 }

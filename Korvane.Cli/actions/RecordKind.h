@@ -30,6 +30,9 @@ struct RecordKind {
     std::string_view missingDataMessage;  // create/update with neither a file nor a field option
 };
 
+// The fields every people record shares, first in each people kind's fields.
+extern const std::vector<FieldOption> PersonFields;
+
 extern const RecordKind CustomerRecords;
 extern const RecordKind SupplierRecords;
 extern const RecordKind ContactRecords;
