@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
+
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Json {
@@ -8,8 +12,8 @@ namespace {
 constexpr char Hex[] = "0123456789ABCDEF";
 
 void AppendUnicodeEscape(std::string& out, unsigned unit) {
-    const char escape[6] = {'\\', 'u', Hex[(unit >> 12) & 0xF], Hex[(unit >> 8) & 0xF], Hex[(unit >> 4) & 0xF],
-                            Hex[unit & 0xF]};
+    const char escape[6] = {
+        '\\', 'u', Hex[(unit >> 12) & 0xF], Hex[(unit >> 8) & 0xF], Hex[(unit >> 4) & 0xF], Hex[unit & 0xF]};
     out.append(escape, 6);
 }
 
@@ -30,16 +34,37 @@ constexpr auto MakeEscapeTable() {
 }
 constexpr auto EscapeTable = MakeEscapeTable();
 
+// A line end and the indentation of every level a parsed document can reach, so that a line
+// break is one append.
+constexpr auto LineBreak = [] {
+    std::array<char, Platform::NewLine.size() + 2 * MaxDepth> text{};
+    std::fill(std::copy(Platform::NewLine.begin(), Platform::NewLine.end(), text.begin()), text.end(), ' ');
+    return text;
+}();
+
 void WriteValue(std::string& out, const Value& value, bool indented, int depth) {
     const auto newline = [&](int level) {
-        out.push_back('\n');
-        out.append(static_cast<std::size_t>(level) * 2, ' ');
+        const std::size_t indent = static_cast<std::size_t>(level) * 2;
+        if (Platform::NewLine.size() + indent <= LineBreak.size()) {
+            out.append(LineBreak.data(), Platform::NewLine.size() + indent);
+        } else {
+            out.append(Platform::NewLine);
+            out.append(indent, ' ');
+        }
     };
     switch (value.GetKind()) {
-        case Kind::Null: out += "null"; return;
-        case Kind::Boolean: out += value.AsBool() ? "true" : "false"; return;
-        case Kind::Number: out += value.Text(); return;
-        case Kind::String: WriteString(out, value.Text()); return;
+        case Kind::Null:
+            out += "null";
+            return;
+        case Kind::Boolean:
+            out += value.AsBool() ? "true" : "false";
+            return;
+        case Kind::Number:
+            out += value.Text();
+            return;
+        case Kind::String:
+            WriteString(out, value.Text());
+            return;
         case Kind::Array: {
             out.push_back('[');
             bool first = true;
@@ -111,7 +136,9 @@ void WriteString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-void Write(std::string& out, const Value& value, bool indented) { WriteValue(out, value, indented, 0); }
+void Write(std::string& out, const Value& value, bool indented) {
+    WriteValue(out, value, indented, 0);
+}
 
 std::string ToIndented(const Value& value) {
     std::string out;
