@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsimdjson-dev libfyaml-dev libicu-dev
+  libfyaml-dev libicu-dev
   libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl

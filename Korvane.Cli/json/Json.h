@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // The JSON node tree every part of the program shares. Objects keep their members in
@@ -18,8 +20,13 @@ class Value;
 using Member = std::pair<std::string, Value>;
 
 class Value {
-public:
+  public:
     Value() = default;  // null
+    // Out of line: inlined, it makes GCC 12 with the sanitizers warn of uninitialized storage.
+    Value(Value&& other) noexcept;
+    Value(const Value& other) = default;
+    Value& operator=(Value&& other) noexcept = default;
+    Value& operator=(const Value& other) = default;
 
     static Value Bool(bool value);
     static Value Number(std::int64_t value);
@@ -32,43 +39,76 @@ public:
     static Value Array(std::vector<Value> items = {});
     static Value Object(std::vector<Member> members = {});
 
-    Kind GetKind() const { return kind_; }
-    bool IsNull() const { return kind_ == Kind::Null; }
-    bool IsBool() const { return kind_ == Kind::Boolean; }
-    bool IsNumber() const { return kind_ == Kind::Number; }
-    bool IsString() const { return kind_ == Kind::String; }
-    bool IsArray() const { return kind_ == Kind::Array; }
-    bool IsObject() const { return kind_ == Kind::Object; }
+    Kind GetKind() const { return static_cast<Kind>(data_.index()); }
+    bool IsNull() const { return GetKind() == Kind::Null; }
+    bool IsBool() const { return GetKind() == Kind::Boolean; }
+    bool IsNumber() const { return GetKind() == Kind::Number; }
+    bool IsString() const { return GetKind() == Kind::String; }
+    bool IsArray() const { return GetKind() == Kind::Array; }
+    bool IsObject() const { return GetKind() == Kind::Object; }
 
-    bool AsBool() const { return boolean_; }
-    // The string's content, or the number's JSON text.
-    const std::string& Text() const { return text_; }
+    // False for anything but true.
+    bool AsBool() const;
+    // The string's content, or the number's JSON text; empty for the other kinds.
+    const std::string& Text() const;
 
-    const std::vector<Value>& Items() const { return items_; }
-    std::vector<Value>& Items() { return items_; }
-    const std::vector<Member>& Members() const { return members_; }
-    std::vector<Member>& Members() { return members_; }
+    // Another kind reads as an empty container. Changing the items or members of a null makes
+    // it an empty array or object first; of any other kind throws std::logic_error.
+    const std::vector<Value>& Items() const;
+    std::vector<Value>& Items();
+    const std::vector<Member>& Members() const;
+    std::vector<Member>& Members();
 
     // The first member with exactly this name, or null when there is none.
     const Value* Find(std::string_view name) const;
     Value* Find(std::string_view name);
     // Replaces the value of the first member with this name in its place, or appends one.
     void Set(std::string_view name, Value value);
-    void Push(Value item) { items_.push_back(std::move(item)); }
+    void Push(Value item) { Items().push_back(std::move(item)); }
 
     // Structural equality; numbers compare by their text.
     friend bool operator==(const Value& a, const Value& b);
 
-private:
-    Kind kind_ = Kind::Null;
-    bool boolean_ = false;
-    std::string text_;
-    std::vector<Value> items_;
-    std::vector<Member> members_;
+  private:
+    static constexpr std::size_t Slot(Kind kind) { return static_cast<std::size_t>(kind); }
+    // The container of kind K, made from a null first; for changing a tree.
+    template <Kind K>
+    auto& Container();
+
+    // What the const accessors answer for a value of another kind.
+    static const std::string NoText;
+    static const std::vector<Value> NoItems;
+    static const std::vector<Member> NoMembers;
+
+    // One alternative per kind, in the order of Kind, so that the index is the kind and a
+    // node costs a string and a tag (40 bytes with libstdc++).
+    std::variant<std::monostate, bool, std::string, std::string, std::vector<Value>, std::vector<Member>>
+        data_;
 };
 
+inline bool Value::AsBool() const {
+    const bool* value = std::get_if<Slot(Kind::Boolean)>(&data_);
+    return value != nullptr && *value;
+}
+
+inline const std::string& Value::Text() const {
+    if (const auto* text = std::get_if<Slot(Kind::String)>(&data_)) return *text;
+    if (const auto* text = std::get_if<Slot(Kind::Number)>(&data_)) return *text;
+    return NoText;
+}
+
+inline const std::vector<Value>& Value::Items() const {
+    const auto* items = std::get_if<Slot(Kind::Array)>(&data_);
+    return items != nullptr ? *items : NoItems;
+}
+
+inline const std::vector<Member>& Value::Members() const {
+    const auto* members = std::get_if<Slot(Kind::Object)>(&data_);
+    return members != nullptr ? *members : NoMembers;
+}
+
 class ParseError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

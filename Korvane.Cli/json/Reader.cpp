@@ -1,102 +1,383 @@
-#include <simdjson.h>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Json {
 
 namespace {
 
-namespace od = simdjson::ondemand;
+namespace Unicode = Platform::Unicode;
 
-[[noreturn]] void Fail(simdjson::error_code error) {
-    throw ParseError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-template <typename T>
-T Take(simdjson::simdjson_result<T>&& result) {
-    T value;
-    if (const auto error = std::move(result).get(value)) Fail(error);
-    return value;
+bool IsSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-Value ReadNumber(std::string_view token) {
-    // raw_json_token() runs up to the next structural character, trailing blanks included.
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-                              token.back() == '\r'))
-        token.remove_suffix(1);
-    if (!IsNumberText(token)) Fail(simdjson::NUMBER_ERROR);
-    return Value::NumberText(std::string(token));
+const char* SkipDigits(const char* p, const char* end) {
+    while (p != end && IsDigit(*p)) ++p;
+    return p;
 }
 
-Value ReadValue(od::value element, int depth);
-
-Value ReadArray(od::array array, int depth) {
-    if (depth > MaxDepth) throw ParseError("Invalid JSON: nesting deeper than " + std::to_string(MaxDepth) + " levels.");
-    Value result = Value::Array();
-    for (auto item : array) result.Push(ReadValue(Take(std::move(item)), depth + 1));
-    return result;
-}
-
-Value ReadObject(od::object object, int depth) {
-    if (depth > MaxDepth) throw ParseError("Invalid JSON: nesting deeper than " + std::to_string(MaxDepth) + " levels.");
-    Value result = Value::Object();
-    for (auto field : object) {
-        od::field f = Take(std::move(field));
-        std::string_view key = Take(f.unescaped_key());
-        result.Members().emplace_back(std::string(key), ReadValue(f.value(), depth + 1));
+// Where the number token at `p` ends. On a fault, `fault` says what is wrong and the answer
+// is where.
+const char* ScanNumber(const char* p, const char* end, const char*& fault) {
+    fault = nullptr;
+    if (p != end && *p == '-') ++p;
+    if (p == end || !IsDigit(*p)) {
+        fault = "expected a digit in the number";
+        return p;
     }
-    return result;
-}
-
-Value ReadValue(od::value element, int depth) {
-    switch (Take(element.type())) {
-        case od::json_type::object: return ReadObject(Take(element.get_object()), depth);
-        case od::json_type::array: return ReadArray(Take(element.get_array()), depth);
-        case od::json_type::string: return Value::String(std::string(Take(element.get_string())));
-        case od::json_type::boolean: return Value::Bool(Take(element.get_bool()));
-        case od::json_type::null:
-            if (!Take(element.is_null())) Fail(simdjson::N_ATOM_ERROR);
-            return Value();
-        case od::json_type::number: return ReadNumber(element.raw_json_token());
+    if (*p == '0') {
+        if (++p != end && IsDigit(*p)) {
+            fault = "a number cannot have a leading zero";
+            return p;
+        }
+    } else {
+        p = SkipDigits(p, end);
     }
-    Fail(simdjson::TAPE_ERROR);
+    if (p != end && *p == '.') {
+        if (++p == end || !IsDigit(*p)) {
+            fault = "expected a digit after the decimal point";
+            return p;
+        }
+        p = SkipDigits(p, end);
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        if (++p != end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !IsDigit(*p)) {
+            fault = "expected a digit in the exponent";
+            return p;
+        }
+        p = SkipDigits(p, end);
+    }
+    return p;
 }
 
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Bytes at which a scan through a string has to stop: the closing quote, an escape, a
+// control character (not allowed unescaped) and every non-ASCII byte (checked as UTF-8).
+constexpr auto StringStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c) stops[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) stops[c] = true;
+    stops['"'] = stops['\\'] = true;
+    return stops;
+}();
 
-Value ReadDocument(od::document& doc, std::string_view text) {
-    switch (Take(doc.type())) {
-        case od::json_type::object: return ReadObject(Take(doc.get_object()), 1);
-        case od::json_type::array: return ReadArray(Take(doc.get_array()), 1);
-        case od::json_type::string: return Value::String(std::string(Take(doc.get_string())));
-        case od::json_type::boolean: return Value::Bool(Take(doc.get_bool()));
-        case od::json_type::null:
-            if (!Take(doc.is_null())) Fail(simdjson::N_ATOM_ERROR);
-            return Value();
-        case od::json_type::number: {
-            // A number alone: reading its token does not consume the document, so take the text.
-            std::size_t begin = 0, end = text.size();
-            while (begin < end && IsJsonSpace(text[begin])) ++begin;
-            while (end > begin && IsJsonSpace(text[end - 1])) --end;
-            return ReadNumber(text.substr(begin, end - begin));
+// Whether any of the eight bytes is a stop byte, tested all at once.
+bool HasStop(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | below20 | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
+}
+
+const char* SkipPlain(const char* p, const char* end) {
+    for (std::uint64_t word; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (HasStop(word)) break;
+    }
+    while (p != end && !StringStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// The character each two-character escape stands for, by its letter.
+constexpr auto ShortEscapes = [] {
+    std::array<char, 128> escapes{};
+    escapes['"'] = '"';
+    escapes['\\'] = '\\';
+    escapes['/'] = '/';
+    escapes['b'] = '\b';
+    escapes['f'] = '\f';
+    escapes['n'] = '\n';
+    escapes['r'] = '\r';
+    escapes['t'] = '\t';
+    return escapes;
+}();
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void AppendDecimal(std::string& out, std::size_t value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void AppendHex(std::string& out, unsigned value, int digits) {
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xF]);
+}
+
+// Recursive descent over the text. Items and members gather on stacks shared by all levels and
+// move into a vector of the exact size when their container closes: a big list then holds no
+// spare capacity.
+class Reader {
+  public:
+    explicit Reader(std::string_view text) : begin_(text.data()), p_(begin_), end_(begin_ + text.size()) {}
+
+    Value ReadDocument() {
+        SkipSpace();
+        Value root = ReadValue(0);
+        SkipSpace();
+        if (p_ != end_) Fail(p_, "unexpected " + Describe(p_) + " after the value");
+        return root;
+    }
+
+  private:
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    std::vector<Value> items_;
+    std::vector<Member> members_;
+    std::string unescaped_;
+
+    void SkipSpace() {
+        while (p_ != end_ && IsSpace(*p_)) ++p_;
+    }
+
+    // `depth` is the number of containers around the value.
+    Value ReadValue(int depth) {
+        if (p_ == end_) Fail(p_, "expected a value, found the end of the text");
+        switch (*p_) {
+            case '{':
+                return ReadObject(depth + 1);
+            case '[':
+                return ReadArray(depth + 1);
+            case '"':
+                return Value::String(ReadString());
+            case 't':
+                return ReadWord("true", Value::Bool(true));
+            case 'f':
+                return ReadWord("false", Value::Bool(false));
+            case 'n':
+                return ReadWord("null", Value());
+            default:
+                if (*p_ == '-' || IsDigit(*p_)) return ReadNumber();
+                Fail(p_, "expected a value, found " + Describe(p_));
         }
     }
-    Fail(simdjson::TAPE_ERROR);
-}
+
+    void Open(int depth) {
+        if (depth > MaxDepth) {
+            std::string problem = "nesting deeper than ";
+            AppendDecimal(problem, MaxDepth);
+            Fail(p_, problem + " levels");
+        }
+        ++p_;
+        SkipSpace();
+    }
+
+    // After an item or member: true at a comma (and past it), false at the closing bracket.
+    bool Next(char close, std::string_view expected) {
+        SkipSpace();
+        if (p_ != end_ && *p_ == ',') {
+            ++p_;
+            SkipSpace();
+            return true;
+        }
+        if (p_ != end_ && *p_ == close) return false;
+        Fail(p_, "expected " + std::string(expected) + ", found " + Describe(p_));
+    }
+
+    Value ReadArray(int depth) {
+        Open(depth);
+        const std::size_t base = items_.size();
+        if (p_ == end_ || *p_ != ']') {
+            do items_.push_back(ReadValue(depth));
+            while (Next(']', "',' or ']'"));
+        }
+        ++p_;
+        std::vector<Value> items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
+                                 std::make_move_iterator(items_.end()));
+        items_.resize(base);
+        return Value::Array(std::move(items));
+    }
+
+    Value ReadObject(int depth) {
+        Open(depth);
+        const std::size_t base = members_.size();
+        if (p_ == end_ || *p_ != '}') {
+            do {
+                if (p_ == end_ || *p_ != '"')
+                    Fail(p_, "expected a member name in quotes, found " + Describe(p_));
+                std::string name = ReadString();
+                SkipSpace();
+                if (p_ == end_ || *p_ != ':')
+                    Fail(p_, "expected ':' after the member name, found " + Describe(p_));
+                ++p_;
+                SkipSpace();
+                Value value = ReadValue(depth);
+                members_.emplace_back(std::move(name), std::move(value));
+            } while (Next('}', "',' or '}'"));
+        }
+        ++p_;
+        std::vector<Member> members(
+            std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
+            std::make_move_iterator(members_.end()));
+        members_.resize(base);
+        return Value::Object(std::move(members));
+    }
+
+    Value ReadWord(std::string_view word, Value value) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::memcmp(p_, word.data(), word.size()) != 0)
+            Fail(p_, "expected '" + std::string(word) + "'");
+        p_ += word.size();
+        return value;
+    }
+
+    Value ReadNumber() {
+        const char* start = p_;
+        const char* fault = nullptr;
+        p_ = ScanNumber(p_, end_, fault);
+        if (fault != nullptr) Fail(p_, fault);
+        return Value::NumberText(std::string(start, p_));
+    }
+
+    // The string at the opening quote, unescaped; a string without escapes is copied at once.
+    std::string ReadString() {
+        const char* open = p_++;
+        const char* run = p_;
+        unescaped_.clear();
+        bool escaped = false;
+        for (;;) {
+            p_ = SkipPlain(p_, end_);
+            if (p_ == end_) Fail(open, "unterminated string");
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') break;
+            if (c >= 0x80) {
+                SkipUtf8();
+            } else if (c == '\\') {
+                if (end_ - p_ < 2) Fail(open, "unterminated string");
+                unescaped_.append(run, p_);
+                ReadEscape();
+                run = p_;
+                escaped = true;
+            } else {
+                std::string problem = "control character U+";
+                AppendHex(problem, c, 4);
+                Fail(p_, problem + " must be escaped in a string");
+            }
+        }
+        const char* close = p_++;
+        if (!escaped) return std::string(run, close);
+        unescaped_.append(run, close);
+        return unescaped_;
+    }
+
+    void SkipUtf8() {
+        const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+        std::size_t length = 0;
+        // A replacement character that took one byte marks an invalid sequence.
+        if (Unicode::DecodeUtf8(rest, length) == Unicode::ReplacementCharacter && length == 1)
+            Fail(p_, "invalid UTF-8 " + Describe(p_));
+        p_ += length;
+    }
+
+    // At the backslash, with a character after it; appends the character and moves past the escape.
+    void ReadEscape() {
+        const char* escape = p_++;
+        const unsigned char letter = static_cast<unsigned char>(*p_++);
+        if (letter != 'u') {
+            if (letter >= ShortEscapes.size() || ShortEscapes[letter] == 0)
+                Fail(escape, "invalid escape sequence, '\\' followed by " + Describe(p_ - 1));
+            unescaped_.push_back(ShortEscapes[letter]);
+            return;
+        }
+        char32_t cp = ReadHex4(escape);
+        if (cp >= 0xDC00 && cp <= 0xDFFF) Fail(escape, "lone low surrogate escape in a string");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            char32_t low = 0;
+            if (end_ - p_ >= 2 && p_[0] == '\\' && p_[1] == 'u') {
+                const char* second = p_;
+                p_ += 2;
+                low = ReadHex4(second);
+            }
+            if (low < 0xDC00 || low > 0xDFFF)
+                Fail(escape, "high surrogate escape without a low surrogate escape after it");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        Unicode::AppendUtf8(unescaped_, cp);
+    }
+
+    char32_t ReadHex4(const char* escape) {
+        char32_t value = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+            const int digit = p_ == end_ ? -1 : HexDigit(*p_);
+            if (digit < 0) Fail(escape, "expected four hexadecimal digits after \\u");
+            value = value * 16 + static_cast<char32_t>(digit);
+        }
+        return value;
+    }
+
+    // The byte at `at`, for an error message, without quoting more of the text.
+    std::string Describe(const char* at) const {
+        if (at == end_) return "the end of the text";
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c > 0x20 && c < 0x7F) return std::string{'\'', static_cast<char>(c), '\''};
+        std::string text;
+        if (c < 0x80) {
+            text = "character U+";
+            AppendHex(text, c, 4);
+            return text;
+        }
+        std::size_t length = 0;
+        const char32_t cp =
+            Unicode::DecodeUtf8(std::string_view(at, static_cast<std::size_t>(end_ - at)), length);
+        if (cp == Unicode::ReplacementCharacter && length == 1) {
+            text = "byte 0x";
+            AppendHex(text, c, 2);
+        } else {
+            text = "character U+";
+            AppendHex(text, static_cast<unsigned>(cp), cp > 0xFFFF ? 6 : 4);
+        }
+        return text;
+    }
+
+    // Lines counted by line feeds, columns in characters, both from 1.
+    [[noreturn]] void Fail(const char* at, std::string_view problem) const {
+        std::size_t line = 1;
+        const char* lineStart = begin_;
+        for (const char* p = begin_; p != at; ++p)
+            if (*p == '\n') ++line, lineStart = p + 1;
+        std::size_t column = 1;
+        for (const char* p = lineStart; p != at; ++p)
+            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
+        std::string message = "Invalid JSON: ";
+        message.append(problem).append(" at line ");
+        AppendDecimal(message, line);
+        message.append(", column ");
+        AppendDecimal(message, column);
+        message.push_back('.');
+        throw ParseError(message);
+    }
+};
 
 }  // namespace
 
 Value Parse(std::string_view text) {
-    static thread_local od::parser parser;
-    const simdjson::padded_string padded(text);
-    od::document doc = Take(parser.iterate(padded));
-    const bool scalarNumber = Take(doc.type()) == od::json_type::number;
-    Value root = ReadDocument(doc, text);
-    if (scalarNumber) return root;
-    // current_location() answers an error only once the whole text has been consumed.
-    const char* trailing = nullptr;
-    if (!doc.current_location().get(trailing)) throw ParseError("Invalid JSON: unexpected content after the value.");
-    return root;
+    return Reader(text).ReadDocument();
+}
+
+bool IsNumberText(std::string_view text) {
+    const char* end = text.data() + text.size();
+    const char* fault = nullptr;
+    return ScanNumber(text.data(), end, fault) == end && fault == nullptr;
+}
+
+bool IsIntegerText(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    return !text.empty() && SkipDigits(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
 
 }  // namespace Korvane::Cli::Json

@@ -1,14 +1,20 @@
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "Korvane.Cli/json/Json.h"
 
 namespace Korvane::Cli::Json {
 
+// Documents of hundreds of thousands of nodes are common; keep a node small and its moves cheap.
+static_assert(sizeof(Value) <= 40);
+static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_move_assignable_v<Value>);
+
+Value::Value(Value&& other) noexcept = default;
+
 Value Value::Bool(bool value) {
     Value v;
-    v.kind_ = Kind::Boolean;
-    v.boolean_ = value;
+    v.data_.emplace<Slot(Kind::Boolean)>(value);
     return v;
 }
 
@@ -27,34 +33,52 @@ Value Value::Number(double value) {
 
 Value Value::NumberText(std::string text) {
     Value v;
-    v.kind_ = Kind::Number;
-    v.text_ = std::move(text);
+    v.data_.emplace<Slot(Kind::Number)>(std::move(text));
     return v;
 }
 
 Value Value::String(std::string utf8) {
     Value v;
-    v.kind_ = Kind::String;
-    v.text_ = std::move(utf8);
+    v.data_.emplace<Slot(Kind::String)>(std::move(utf8));
     return v;
 }
 
 Value Value::Array(std::vector<Value> items) {
     Value v;
-    v.kind_ = Kind::Array;
-    v.items_ = std::move(items);
+    v.data_.emplace<Slot(Kind::Array)>(std::move(items));
     return v;
 }
 
 Value Value::Object(std::vector<Member> members) {
     Value v;
-    v.kind_ = Kind::Object;
-    v.members_ = std::move(members);
+    v.data_.emplace<Slot(Kind::Object)>(std::move(members));
     return v;
 }
 
+const std::string Value::NoText;
+const std::vector<Value> Value::NoItems;
+const std::vector<Member> Value::NoMembers;
+
+template <Kind K>
+auto& Value::Container() {
+    if (IsNull()) data_.emplace<Slot(K)>();
+    auto* container = std::get_if<Slot(K)>(&data_);
+    if (container == nullptr)
+        throw std::logic_error(K == Kind::Array ? "The JSON value is not an array."
+                                                : "The JSON value is not an object.");
+    return *container;
+}
+
+std::vector<Value>& Value::Items() {
+    return Container<Kind::Array>();
+}
+
+std::vector<Member>& Value::Members() {
+    return Container<Kind::Object>();
+}
+
 const Value* Value::Find(std::string_view name) const {
-    for (const auto& [key, value] : members_)
+    for (const auto& [key, value] : Members())
         if (key == name) return &value;
     return nullptr;
 }
@@ -68,58 +92,11 @@ void Value::Set(std::string_view name, Value value) {
         *existing = std::move(value);
         return;
     }
-    members_.emplace_back(std::string(name), std::move(value));
+    Members().emplace_back(std::string(name), std::move(value));
 }
 
 bool operator==(const Value& a, const Value& b) {
-    if (a.kind_ != b.kind_) return false;
-    switch (a.kind_) {
-        case Kind::Null: return true;
-        case Kind::Boolean: return a.boolean_ == b.boolean_;
-        case Kind::Number:
-        case Kind::String: return a.text_ == b.text_;
-        case Kind::Array: return a.items_ == b.items_;
-        case Kind::Object: return a.members_ == b.members_;
-    }
-    return false;
-}
-
-namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
-
-bool IsIntegerText(std::string_view text) {
-    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
-        if (!IsDigit(text[i])) return false;
-    return true;
-}
-
-bool IsNumberText(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && text[i] == '-') ++i;
-    if (i == n) return false;
-    if (text[i] == '0') {
-        ++i;
-    } else if (IsDigit(text[i])) {
-        while (i < n && IsDigit(text[i])) ++i;
-    } else {
-        return false;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        if (i == n || !IsDigit(text[i])) return false;
-        while (i < n && IsDigit(text[i])) ++i;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        if (i == n || !IsDigit(text[i])) return false;
-        while (i < n && IsDigit(text[i])) ++i;
-    }
-    return i == n;
+    return a.data_ == b.data_;
 }
 
 }  // namespace Korvane::Cli::Json

@@ -4,8 +4,23 @@
 
 using namespace Korvane::Cli::Json;
 
+namespace {
+
+// The message of the parse error, or "accepted".
+std::string ErrorOf(std::string_view text) {
+    try {
+        Parse(text);
+        return "accepted";
+    } catch (const ParseError& error) {
+        return error.what();
+    }
+}
+
+}  // namespace
+
 TEST(Json, KeepsMemberOrderDuplicatesAndNumberText) {
-    const std::string text = R"({"b":1.50,"a":1e3,"b":-0,"big":123456789012345678901234567890,"x":[true,false,null]})";
+    const std::string text =
+        R"({"b":1.50,"a":1e3,"b":-0,"big":123456789012345678901234567890,"x":[true,false,null]})";
     const Value v = Parse(text);
     ASSERT_EQ(v.Members().size(), 5u);
     EXPECT_EQ(v.Members()[0].first, "b");
@@ -17,7 +32,8 @@ TEST(Json, KeepsMemberOrderDuplicatesAndNumberText) {
 
 TEST(Json, IndentedLayout) {
     const Value v = Parse(R"({"a":[1,{"b":{}}],"c":[],"d":"x"})");
-    EXPECT_EQ(ToIndented(v), "{\n  \"a\": [\n    1,\n    {\n      \"b\": {}\n    }\n  ],\n  \"c\": [],\n  \"d\": \"x\"\n}");
+    EXPECT_EQ(ToIndented(v),
+              "{\n  \"a\": [\n    1,\n    {\n      \"b\": {}\n    }\n  ],\n  \"c\": [],\n  \"d\": \"x\"\n}");
     EXPECT_EQ(ToIndented(Parse("[]")), "[]");
     EXPECT_EQ(ToIndented(Parse(" 42 ")), "42");
 }
@@ -45,11 +61,110 @@ TEST(Json, Escaping) {
 
 TEST(Json, ParsesEscapesIncludingSurrogatePairs) {
     EXPECT_EQ(Parse(R"("\ud83d\ude00 \u00e9 \n")").Text(), "\xF0\x9F\x98\x80 \xC3\xA9 \n");
+    EXPECT_EQ(Parse(R"("\"\\\/\b\f\n\r\t\u0041\uDBFF\uDFFF")").Text(), "\"\\/\b\f\n\r\tA\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(Parse(R"("a\u0000b")").Text(), std::string("a\0b", 3));
+    EXPECT_EQ(Parse("\"caf\xC3\xA9 \xF0\x9F\x98\x80\"").Text(), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+}
+
+TEST(Json, ScalarsAtTheRootWithWhiteSpaceAround) {
+    struct Case {
+        const char* text;
+        Kind kind;
+        const char* compact;
+    } cases[] = {
+        {"null\n", Kind::Null, "null"},     {" \ttrue\r\n", Kind::Boolean, "true"},
+        {"false ", Kind::Boolean, "false"}, {"\n\"s\"\n", Kind::String, R"("s")"},
+        {" -0 ", Kind::Number, "-0"},       {"{ \"a\" : [ ] }\n", Kind::Object, R"({"a":[]})"},
+    };
+    for (const auto& c : cases) {
+        const Value v = Parse(c.text);
+        EXPECT_EQ(v.GetKind(), c.kind) << c.text;
+        EXPECT_EQ(ToCompact(v), c.compact) << c.text;
+    }
+}
+
+TEST(Json, NumbersKeepTheirTextOnceTheGrammarHolds) {
+    for (const char* text : {"0", "-0", "1E+2", "0.0e-0", "-1.5e-10", "2e400", "1E05", "-123.456E+789",
+                             "123456789012345678901234567890", "0.000000000000000000000000001"}) {
+        EXPECT_EQ(Parse(text).Text(), text);
+        EXPECT_EQ(ToCompact(Parse(std::string("[") + text + "]")), std::string("[") + text + "]");
+        EXPECT_TRUE(IsNumberText(text)) << text;
+    }
+    for (const char* text : {"01", "-01", "00", "1.", ".5", "-.5", "1.e5", "1e", "1e+", "1E-", "+1", "-",
+                             "--1", "0x10", "1_000", "Infinity", "-Infinity", "NaN", "1e5.5"}) {
+        EXPECT_THROW(Parse(text), ParseError) << text;
+        EXPECT_FALSE(IsNumberText(text)) << text;
+    }
+    EXPECT_TRUE(IsIntegerText("-0012"));
+    for (const char* text : {"", "-", "1.0", "1e3", " 1"}) EXPECT_FALSE(IsIntegerText(text)) << text;
 }
 
 TEST(Json, MalformedInputIsAParseErrorNeverACrash) {
-    for (const char* text : {"", "   ", "{", "[1,]", "{\"a\" 1}", "tru", "nul", "01", "1.", "-", "\"abc",
-                             "{} {}", "[1] x", "\"\\x\"", "{\"a\":1,}", "\xFF", "[\"\xC3\"]", "NaN", "+1", "\"a\" x", "true false", "1 2", "null,"}) {
+    for (const char* text :
+         {"",         "   ",         "{",          "[1,]",       "{\"a\" 1}",      "tru",
+          "nul",      "01",          "1.",         "-",          "\"abc",          "{} {}",
+          "[1] x",    "\"\\x\"",     "{\"a\":1,}", "\xFF",       "[\"\xC3\"]",     "NaN",
+          "+1",       "\"a\" x",     "true false", "1 2",        "null,",          "false4",
+          "truex",    "nullnull",    "[1]]",       "{\"a\":1}}", "\xEF\xBB\xBF{}", "[1,,2]",
+          "{,}",      "{\"a\"}",     "{\"a\":}",   "{a:1}",      "['a']",          "// c\n1",
+          "/* c */1", "[\"a\"\"b\"]"}) {
+        EXPECT_THROW(Parse(text), ParseError) << text;
+    }
+}
+
+TEST(Json, ErrorsNameTheFaultAndWhereItIs) {
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "expected a value, found the end of the text at line 1, column 1"},
+        {"{\n  \"a\": 1,\n  \"b\": [1, 2,]\n}", "expected a value, found ']' at line 3, column 14"},
+        {"[\"\xC3\xA9\xC3\xA9\", x]", "expected a value, found 'x' at line 1, column 8"},
+        {"{\"a\":1}\r\n\r\n x", "unexpected 'x' after the value at line 3, column 2"},
+        {"[1 2]", "expected ',' or ']', found '2' at line 1, column 4"},
+        {"{\"a\":1 \"b\":2}", "expected ',' or '}', found '\"' at line 1, column 8"},
+        {"{\"a\" 1}", "expected ':' after the member name, found '1' at line 1, column 6"},
+        {"{1:2}", "expected a member name in quotes, found '1' at line 1, column 2"},
+        {"[tru]", "expected 'true' at line 1, column 2"},
+        {"[\xC3\xA9]", "expected a value, found character U+00E9 at line 1, column 2"},
+        {"\x01", "expected a value, found character U+0001 at line 1, column 1"},
+        {"{\"a\":\"x", "unterminated string at line 1, column 6"},
+        {"\"ab\\", "unterminated string at line 1, column 1"},
+        {"\"a\tb\"", "control character U+0009 must be escaped in a string at line 1, column 3"},
+        {R"("\x")", "invalid escape sequence, '\\' followed by 'x' at line 1, column 2"},
+        {R"("\u12G4")", "expected four hexadecimal digits after \\u at line 1, column 2"},
+        {"01", "a number cannot have a leading zero at line 1, column 2"},
+        {"[-]", "expected a digit in the number at line 1, column 3"},
+        {"1.x", "expected a digit after the decimal point at line 1, column 3"},
+        {"1e+", "expected a digit in the exponent at line 1, column 4"},
+        {std::string(MaxDepth + 1, '['), "nesting deeper than 256 levels at line 1, column 257"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + c.message + ".") << c.text;
+}
+
+TEST(Json, InvalidUtf8IsRefused) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"\"a\xFF\"", "invalid UTF-8 byte 0xFF at line 1, column 3"},
+        {"\"\x80\"", "invalid UTF-8 byte 0x80 at line 1, column 2"},              // stray continuation byte
+        {"\"\xC0\xAF\"", "invalid UTF-8 byte 0xC0 at line 1, column 2"},          // overlong '/'
+        {"\"\xE0\x80\xAF\"", "invalid UTF-8 byte 0xE0 at line 1, column 2"},      // overlong, three bytes
+        {"\"\xED\xA0\x80\"", "invalid UTF-8 byte 0xED at line 1, column 2"},      // encoded surrogate
+        {"\"\xF4\x90\x80\x80\"", "invalid UTF-8 byte 0xF4 at line 1, column 2"},  // beyond U+10FFFF
+        {"[\"\xC3\xA9\xC3\"]", "invalid UTF-8 byte 0xC3 at line 1, column 4"},    // truncated sequence
+        {"{\"k\xE2\x82\":1}", "invalid UTF-8 byte 0xE2 at line 1, column 4"},     // in a member name
+        {"\"\xF0\x9F\x98", "invalid UTF-8 byte 0xF0 at line 1, column 2"},        // cut off by the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + std::string(c.message) + ".") << c.text;
+}
+
+TEST(Json, LoneSurrogateEscapesAreRefused) {
+    for (const char* text :
+         {R"("\ud800")", R"("\uDBFFx")", R"("\ud800\u0041")", R"("\ud800\ud800")", R"("\ud800\n")",
+          R"("\ud800\u12")", R"("\ud800)", R"("\udc00")", R"("\ude00\ud83d")"}) {
         EXPECT_THROW(Parse(text), ParseError) << text;
     }
 }
@@ -58,6 +173,59 @@ TEST(Json, DepthLimit) {
     EXPECT_NO_THROW(Parse(std::string(MaxDepth, '[') + std::string(MaxDepth, ']')));
     EXPECT_THROW(Parse(std::string(MaxDepth + 1, '[') + std::string(MaxDepth + 1, ']')), ParseError);
     EXPECT_THROW(Parse(std::string(100000, '[')), ParseError);
+    std::string objects;
+    for (int i = 0; i < MaxDepth; ++i) objects += R"({"a":)";
+    EXPECT_NO_THROW(Parse(objects + "1" + std::string(MaxDepth, '}')));
+    EXPECT_THROW(Parse(objects + "[1]" + std::string(MaxDepth, '}')), ParseError);
+}
+
+// Every cut and every single-byte change of a document with each construct either parses or
+// is a ParseError; under the sanitizers this also shows that no read strays past the text.
+TEST(Json, TruncatedOrCorruptedDocumentsFailCleanly) {
+    const std::string document =
+        "{\"s\":\"a\\\"b\\u00e9\\ud83d\\ude00\xC3\xA9\xF0\x9F\x98\x80\",\"n\":[-0.5e+3,0,12],\r\n"
+        "\"o\":{\"t\":true,\"f\":false,\"z\":null},\"e\":[{}, []]}";
+    ASSERT_NO_THROW(Parse(document));
+    for (std::size_t length = 0; length < document.size(); ++length)
+        EXPECT_THROW(Parse(std::string_view(document).substr(0, length)), ParseError) << length;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        for (char replacement : {'\0', '"', '\\', '{', ']', ',', '9', 'e', '\x80', '\xFF'}) {
+            std::string changed = document;
+            changed[i] = replacement;
+            try {
+                Parse(changed);
+            } catch (const ParseError&) {
+            }
+        }
+    }
+}
+
+TEST(Json, AccessOfTheWrongKind) {
+    const Value text = Value::String("x");
+    EXPECT_TRUE(text.Items().empty());
+    EXPECT_TRUE(text.Members().empty());
+    EXPECT_EQ(text.Find("x"), nullptr);
+    EXPECT_FALSE(text.AsBool());
+    EXPECT_EQ(Value::Bool(true).Text(), "");
+    EXPECT_TRUE(Value::Bool(true).AsBool());
+
+    // A null becomes the container that is being filled.
+    Value list;
+    list.Push(Value::Number(std::int64_t{1}));
+    EXPECT_EQ(ToCompact(list), "[1]");
+    Value object;
+    object.Set("a", Value());
+    EXPECT_EQ(ToCompact(object), R"({"a":null})");
+
+    // Any other kind stays as it was.
+    Value number = Value::Number(std::int64_t{5});
+    EXPECT_THROW(number.Push(Value()), std::logic_error);
+    EXPECT_THROW(number.Set("a", Value()), std::logic_error);
+    EXPECT_THROW(list.Members(), std::logic_error);
+    EXPECT_THROW(object.Items(), std::logic_error);
+    EXPECT_EQ(ToCompact(number), "5");
+    EXPECT_EQ(ToCompact(list), "[1]");
+    EXPECT_EQ(ToCompact(object), R"({"a":null})");
 }
 
 TEST(Json, MutableTree) {
