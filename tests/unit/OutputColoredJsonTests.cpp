@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
@@ -19,8 +18,21 @@ std::string Colored(std::string_view json) {
     return text;
 }
 
+// Removes every ESC [ digits m sequence.
 std::string StripColours(const std::string& text) {
-    return std::regex_replace(text, std::regex("\x1b\\[[0-9]+m"), "");
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            if (end < text.size() && end > i + 2 && text[end] == 'm') {
+                i = end;
+                continue;
+            }
+        }
+        plain.push_back(text[i]);
+    }
+    return plain;
 }
 
 constexpr const char* White = "\x1b[37m";
