@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -123,6 +124,8 @@ Value Parse(std::string_view text);
 // program's escaping: '"', '&', '\'', '+', '<', '>', '`', DEL and every non-ASCII character as
 // \uXXXX (upper-case hex, surrogate pairs beyond the BMP), short escapes for \\ \b \t \n \f \r.
 void Write(std::string& out, const Value& value, bool indented);
+// The same text handed to `sink` in pieces of about 64 KB, for documents too large to hold twice.
+void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink);
 std::string ToIndented(const Value& value);
 std::string ToCompact(const Value& value);
 // Appends the string as a quoted, escaped JSON string.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -42,7 +43,17 @@ constexpr auto LineBreak = [] {
     return text;
 }();
 
-void WriteValue(std::string& out, const Value& value, bool indented, int depth) {
+// Output of at least this size is handed to the sink of a chunked write.
+constexpr std::size_t ChunkSize = 64 * 1024;
+using Flush = std::function<void(std::string_view)>;
+
+void WriteValue(std::string& out, const Value& value, bool indented, int depth, const Flush* flush) {
+    const auto flushIfFull = [&] {
+        if (flush != nullptr && out.size() >= ChunkSize) {
+            (*flush)(out);
+            out.clear();
+        }
+    };
     const auto newline = [&](int level) {
         const std::size_t indent = static_cast<std::size_t>(level) * 2;
         if (Platform::NewLine.size() + indent <= LineBreak.size()) {
@@ -72,7 +83,8 @@ void WriteValue(std::string& out, const Value& value, bool indented, int depth) 
                 if (!first) out.push_back(',');
                 first = false;
                 if (indented) newline(depth + 1);
-                WriteValue(out, item, indented, depth + 1);
+                WriteValue(out, item, indented, depth + 1, flush);
+                flushIfFull();
             }
             if (indented && !first) newline(depth);
             out.push_back(']');
@@ -87,7 +99,8 @@ void WriteValue(std::string& out, const Value& value, bool indented, int depth) 
                 if (indented) newline(depth + 1);
                 WriteString(out, name);
                 out += indented ? ": " : ":";
-                WriteValue(out, member, indented, depth + 1);
+                WriteValue(out, member, indented, depth + 1, flush);
+                flushIfFull();
             }
             if (indented && !first) newline(depth);
             out.push_back('}');
@@ -137,7 +150,7 @@ void WriteString(std::string& out, std::string_view text) {
 }
 
 void Write(std::string& out, const Value& value, bool indented) {
-    WriteValue(out, value, indented, 0);
+    WriteValue(out, value, indented, 0, nullptr);
 }
 
 std::string ToIndented(const Value& value) {
@@ -150,6 +163,13 @@ std::string ToCompact(const Value& value) {
     std::string out;
     Write(out, value, false);
     return out;
+}
+
+void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink) {
+    std::string out;
+    out.reserve(ChunkSize * 2);
+    WriteValue(out, value, indented, 0, &sink);
+    if (!out.empty()) sink(out);
 }
 
 }  // namespace Korvane::Cli::Json

@@ -54,10 +54,8 @@ std::vector<std::string> SplitColumns(std::string_view text) {
 }
 
 void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
-    std::string text;
-    Json::Write(text, root, indented);
-    text.append(Platform::NewLine);
-    out.Write(text);
+    Json::Write(root, indented, [&out](std::string_view chunk) { out.Write(chunk); });
+    out.Write(Platform::NewLine);
 }
 
 void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out) {

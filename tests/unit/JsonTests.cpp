@@ -238,3 +238,21 @@ TEST(Json, MutableTree) {
     EXPECT_EQ(Value::Number(1e21).Text(), "1e+21");
     EXPECT_THROW(Value::Number(std::numeric_limits<double>::quiet_NaN()), std::invalid_argument);
 }
+
+TEST(Json, ChunkedWriteGivesTheSameText) {
+    Value list = Value::Array();
+    for (int i = 0; i < 20000; ++i)
+        list.Push(Value::Object({{"id", Value::Number(std::int64_t{i})}, {"name", Value::String("caf\xC3\xA9 & co")}}));
+    for (const bool indented : {false, true}) {
+        std::string whole;
+        Write(whole, list, indented);
+        std::string pieces;
+        int calls = 0;
+        Write(list, indented, [&](std::string_view chunk) {
+            pieces.append(chunk);
+            ++calls;
+        });
+        EXPECT_EQ(pieces, whole);
+        EXPECT_GT(calls, 1);
+    }
+}
