@@ -71,8 +71,7 @@ void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
 
 // The forms that print the whole document, the same for every entry point; false for the
 // forms that depend on the entry point.
-bool WriteDocument(OutputType type, const Json::Value& root, std::string_view text, bool noColor,
-                   OutputTarget& out) {
+bool WriteDocument(OutputType type, const Json::Value& root, bool noColor, OutputTarget& out) {
     switch (type) {
         case OutputType::Json:
             WriteJsonValue(root, true, out);
@@ -87,7 +86,7 @@ bool WriteDocument(OutputType type, const Json::Value& root, std::string_view te
             WriteYamlValue(root, out);
             return true;
         case OutputType::Toon:
-            OutputFormatter::WriteToon(text, out);
+            OutputFormatter::WriteToon(root, out);
             return true;
         default:
             return false;
@@ -279,7 +278,7 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
     const Json::Value root = Json::Parse(resultText);
-    if (WriteDocument(type, root, resultText, noColor, out)) return 0;
+    if (WriteDocument(type, root, noColor, out)) return 0;
     const Json::Value& list = ListOf(root);
     const std::vector<std::string> columns = ResolveColumns(list, columnsOverride, defaultColumns);
     switch (type) {
@@ -300,13 +299,12 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
                                  OutputTarget& out) {
     const Json::Value root = Json::Parse(resultText);
-    if (!WriteDocument(type, root, resultText, noColor, out)) TableRenderer::RenderObject(root, noColor, out);
+    if (!WriteDocument(type, root, noColor, out)) TableRenderer::RenderObject(root, noColor, out);
     return 0;
 }
 
 int OutputFormatter::WriteScalar(const Json::Value& node, OutputType type, bool noColor, OutputTarget& out) {
-    const std::string text = type == OutputType::Toon ? JsonToString(node, true) : std::string();
-    if (!WriteDocument(type, node, text, noColor, out)) WriteJsonValue(node, true, out);
+    if (!WriteDocument(type, node, noColor, out)) WriteJsonValue(node, true, out);
     return 0;
 }
 

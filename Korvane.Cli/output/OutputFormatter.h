@@ -52,7 +52,8 @@ class OutputFormatter {
     static bool NeedsYamlQuoting(std::string_view text);
 
     // Defined with the TOON writer.
-    static int WriteToon(std::string_view resultText, OutputTarget& out = OutputTarget::Console());
+    // Takes the document already parsed by the entry point, so that a large result is parsed once.
+    static int WriteToon(const Json::Value& root, OutputTarget& out = OutputTarget::Console());
 };
 
 }  // namespace Korvane::Cli::Output

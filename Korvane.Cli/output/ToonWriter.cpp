@@ -45,8 +45,8 @@ void Join(std::string& out, const Values& values, Append append) {
 
 }  // namespace
 
-int OutputFormatter::WriteToon(std::string_view resultText, OutputTarget& out) {
-    out.Write(ToonWriter::Write(Json::Parse(resultText)));
+int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
+    out.Write(ToonWriter::Write(root));
     return 0;
 }
 
