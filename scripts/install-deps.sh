@@ -8,7 +8,7 @@ packages=(
   libfyaml-dev libicu-dev
   libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl
+  zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl
   libsecret-1-0 libsecret-tools gnome-keyring dbus
   python3 python3-yaml
 )
