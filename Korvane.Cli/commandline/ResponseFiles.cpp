@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "Korvane.Cli/platform/Unicode.h"
@@ -47,72 +49,109 @@ struct FileDescriptor {
     ~FileDescriptor() { ::close(fd); }
 };
 
+// The remaining lines of a response file being expanded, and the tokens left of its
+// current line.
+struct OpenFile {
+    std::string identity;
+    std::string text;
+    std::string_view rest;
+    std::vector<std::string> lineTokens;
+    std::size_t nextToken = 0;
+};
+
+// The next line of `rest` that holds tokens (trimmed), or none at the end.
+std::optional<std::string_view> NextLine(std::string_view& rest) {
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        if (end == std::string_view::npos) {
+            rest = {};
+        } else {
+            rest.remove_prefix(end + (rest.substr(end, 2) == "\r\n" ? 2 : 1));
+        }
+        const std::string_view trimmed = Unicode::Trim(line);
+        if (!trimmed.empty() && !trimmed.starts_with('#')) return trimmed;
+    }
+    return std::nullopt;
+}
+
+// Expands without recursion and closes each file once read, so a long chain of nested
+// files neither exhausts the stack nor holds a descriptor per level.
 class Expander {
   public:
     explicit Expander(std::vector<std::string>& errors) : errors_(errors) {}
 
     void Add(const std::string& arg) {
-        if (arg.starts_with('@')) {
-            Expand(arg.substr(1));
-        } else {
+        if (!arg.starts_with('@')) {
             tokens_.push_back(arg);
+            return;
+        }
+        Open(arg.substr(1));
+        while (!open_.empty()) {
+            OpenFile& file = open_.back();
+            if (file.nextToken == file.lineTokens.size()) {
+                const std::optional<std::string_view> line = NextLine(file.rest);
+                if (!line) {
+                    open_.pop_back();
+                    continue;
+                }
+                file.lineTokens = SplitCommandLine(*line);
+                file.nextToken = 0;
+                continue;
+            }
+            std::string token = std::move(file.lineTokens[file.nextToken++]);
+            if (token.starts_with('@')) {
+                Open(token.substr(1));
+            } else {
+                tokens_.push_back(std::move(token));
+            }
         }
     }
 
     std::vector<std::string> Take() { return std::move(tokens_); }
 
   private:
-    void Expand(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                errors_.push_back("Response file not found '" + path + "'.");
-            } else {
-                ReadError(path, std::strerror(errno));
+    void Open(const std::string& path) {
+        std::string text;
+        {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT) {
+                    errors_.push_back("Response file not found '" + path + "'.");
+                } else {
+                    ReadError(path, std::strerror(errno));
+                }
+                return;
             }
-            return;
+            const FileDescriptor closer{fd};
+            if (!ReadAll(fd, text)) {
+                ReadError(path, std::strerror(errno));
+                return;
+            }
         }
-        const FileDescriptor closer{fd};
 
         // A file that names itself, directly or through others, would never end.
-        char real[PATH_MAX];
-        const std::string identity = ::realpath(path.c_str(), real) ? std::string(real) : path;
-        if (std::find(open_.begin(), open_.end(), identity) != open_.end()) {
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        std::string identity = real ? std::string(real.get()) : path;
+        if (std::any_of(open_.begin(), open_.end(),
+                        [&](const OpenFile& file) { return file.identity == identity; })) {
             ReadError(path, "the file includes itself");
             return;
         }
 
-        std::string text;
-        char buffer[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ReadError(path, std::strerror(errno));
-                return;
-            }
-            if (n == 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-
-        open_.push_back(identity);
-        AddLines(text);
-        open_.pop_back();
+        OpenFile& file = open_.emplace_back(OpenFile{std::move(identity), std::move(text), {}, {}, 0});
+        file.rest = file.text;
+        if (file.rest.starts_with("\xEF\xBB\xBF")) file.rest.remove_prefix(3);
     }
 
-    void AddLines(std::string_view text) {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        while (!text.empty()) {
-            const std::size_t end = text.find_first_of("\r\n");
-            const std::string_view line = text.substr(0, end);
-            if (end == std::string_view::npos) {
-                text = {};
-            } else {
-                text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
-            }
-            const std::string_view trimmed = Unicode::Trim(line);
-            if (trimmed.empty() || trimmed.starts_with('#')) continue;
-            for (const std::string& token : SplitCommandLine(trimmed)) Add(token);
+    static bool ReadAll(int fd, std::string& text) {
+        std::string buffer(16384, '\0');
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            text.append(buffer.data(), static_cast<std::size_t>(n));
         }
     }
 
@@ -122,7 +161,7 @@ class Expander {
 
     std::vector<std::string>& errors_;
     std::vector<std::string> tokens_;
-    std::vector<std::string> open_;
+    std::deque<OpenFile> open_;
 };
 
 }  // namespace

@@ -431,6 +431,23 @@ TEST(CommandLineResponseFiles, ExpandNestedFilesSkippingCommentsAndKeepingQuotes
     EXPECT_TRUE(result.GetFlag(t.verbose));
 }
 
+TEST(CommandLineResponseFiles, LongChainOfNestedFilesExpandsInOrder) {
+    Tree t;
+    TempDir dir;
+    constexpr int depth = 3000;
+    for (int level = 0; level < depth; ++level) {
+        const std::string next = dir.Path() + "/" + std::to_string(level + 1) + ".rsp";
+        dir.Write(std::to_string(level) + ".rsp",
+                  level == 0 ? "item\n@" + next + "\n--verbose\n" : "@" + next + "\n");
+    }
+    dir.Write(std::to_string(depth) + ".rsp", "list --limit 7");
+    const ParseResult result = t.Parse({"@" + dir.Path() + "/0.rsp"});
+    EXPECT_EQ(Errors(result), std::vector<std::string>{});
+    EXPECT_EQ(&result.SelectedCommand(), t.list);
+    EXPECT_EQ(result.GetInteger(t.limit), 7);
+    EXPECT_TRUE(result.GetFlag(t.verbose));
+}
+
 TEST(CommandLineResponseFiles, MissingUnreadableAndSelfIncludingFilesAreParseErrors) {
     Tree t;
     TempDir dir;
