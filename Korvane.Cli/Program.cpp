@@ -1,5 +1,6 @@
 #include "Korvane.Cli/Program.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ int Main(int argc, char** argv) {
         exitCode = 1;
     }
     Platform::Console::FlushAll();
+    // A result that never reached its reader (a full disk, say) is no success.
+    if (const int error = Platform::Console::Out().WriteError(); error != 0 && exitCode == 0) {
+        Platform::Console::Err().WriteLine("Cannot write to standard output: " +
+                                           std::string(std::strerror(error)));
+        Platform::Console::Err().Flush();
+        exitCode = 1;
+    }
     return exitCode;
 }
 

@@ -17,24 +17,24 @@ namespace Korvane::Cli::Platform {
 
 namespace {
 constexpr std::size_t FlushThreshold = 64 * 1024;
+}  // namespace
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+void OutputStream::WriteAll(const char* data, std::size_t size) {
+    while (size > 0 && error_ == 0) {
+        const ssize_t written = ::write(fd_, data, size);
         if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // a closed pipe or full disk: nothing sensible is left to do with output
+            if (errno != EINTR) error_ = errno;
+            continue;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
 }
-}  // namespace
 
 void OutputStream::Write(std::string_view text) {
     if (text.size() >= FlushThreshold) {
         Flush();
-        WriteAll(fd_, text.data(), text.size());
+        WriteAll(text.data(), text.size());
         return;
     }
     buffer_.append(text);
@@ -48,7 +48,7 @@ void OutputStream::WriteLine(std::string_view text) {
 
 void OutputStream::Flush() {
     if (buffer_.empty()) return;
-    WriteAll(fd_, buffer_.data(), buffer_.size());
+    WriteAll(buffer_.data(), buffer_.size());
     buffer_.clear();
 }
 

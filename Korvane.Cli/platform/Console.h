@@ -30,9 +30,15 @@ class OutputStream {
         return *this;
     }
     void Flush();
+    // The error number of the first write that failed (a full disk, a closed pipe when
+    // SIGPIPE is ignored), or 0. Output after a failure is dropped.
+    int WriteError() const { return error_; }
 
   private:
+    void WriteAll(const char* data, std::size_t size);
+
     int fd_;
+    int error_ = 0;
     std::string buffer_;
 };
 

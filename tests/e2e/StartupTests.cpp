@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeService.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
@@ -104,6 +105,37 @@ TEST(Startup, ResponseFileTokensReplaceTheArgument) {
     const RunResult missing = RunWith({"@" + dir.Path() + "/none.txt"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("Response file not found '" + dir.Path() + "/none.txt'."), std::string::npos);
+}
+
+// Output that cannot be written (a full disk) fails the run, whatever printed it; a run
+// that failed already keeps its own code.
+TEST(Startup, UnwritableStandardOutputIsAFailure) {
+    FakeService service;
+    service.On("GET", "/v1/Customers", FakeResponse::Json(R"([{"id":1}])"));
+    service.On("GET", "/v1/Customers/9", FakeResponse::Json(R"({"error":"gone"})", 404));
+    const std::string endpoint = service.BaseUrl();
+    const struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--version"}, 1},
+        {{"customer", "--help"}, 1},
+        {{"customer", "list", "--json", "--endpoint", endpoint}, 1},
+        {{"customer", "list", "--endpoint", endpoint}, 1},
+        {{"customer", "get", "9", "--endpoint", endpoint}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.at(1 % c.args.size()));
+        RunOptions options;
+        options.args = c.args;
+        options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+        options.stdoutPath = "/dev/full";
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.exitCode == 1) {
+            EXPECT_EQ(r.err, "Cannot write to standard output: No space left on device\n");
+        }
+    }
 }
 
 TEST(Reports, StructuredLineWhenStderrIsRedirected) {

@@ -151,7 +151,12 @@ RunResult RunKorvane(const RunOptions& options) {
         } else {
             dup2(inPipe[0], 0);
         }
-        dup2(outPipe[1], 1);
+        if (options.stdoutPath.empty()) {
+            dup2(outPipe[1], 1);
+        } else {
+            const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+        }
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
         if (chdir(workingDir.c_str()) != 0) _exit(126);

@@ -20,6 +20,7 @@ struct RunOptions {
     std::map<std::string, std::optional<std::string>> env;
     std::string stdinText;
     bool stdinIsNull = false;  // stdin from /dev/null instead of a pipe
+    std::string stdoutPath;    // stdout written to this file (/dev/full, say) instead of captured
     std::string workingDir;    // the folder the child starts in; `home` when empty
     std::string home;          // HOME of the child; a fresh temporary folder when empty
     int timeoutSeconds = 60;   // the child is killed after this
