@@ -3,6 +3,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -142,6 +143,28 @@ TEST(SecretStore, ABusThatDoesNotAnswerFailsQuietly) {
         store->Delete(Service, account);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(SecretStore, ABusThatAcceptsButNeverAnswersIsGivenUpOn) {
+    // A wedged bus daemon: connections are accepted (the kernel queues them) and never answered.
+    TempDir runtime;
+    const std::string path = runtime.Path() + "/wedged";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 16), 0);
+    ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path}, {"DISPLAY", std::nullopt}});
+    const auto store = LinuxSecretStore::TryCreate(LinuxSecretStore::LibraryName, std::chrono::milliseconds(300));
+    if (store->DisplayName() == "none") GTEST_SKIP() << "libsecret is not installed";
+    EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
+    // Once given up on, the store answers at once.
+    EXPECT_FALSE(store->Set(Service, "default", "key"));
+    store->Delete(Service, "default");
+    EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
+    close(fd);
 }
 
 TEST(SecretStore, FactoryChoosesOnce) {

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/keychain/NullSecretStore.h"
@@ -69,10 +72,11 @@ struct LinuxSecretStore::Api {
     int (*clearSync)(const void* schema, void* cancellable, void** error, ...);
 };
 
-std::shared_ptr<ISecretStore> LinuxSecretStore::TryCreate(const std::string& library) {
+std::shared_ptr<ISecretStore> LinuxSecretStore::TryCreate(const std::string& library,
+                                                          std::chrono::milliseconds callLimit) {
     if (!HasSessionBus()) return NullSecretStore::Shared();
     Platform::SharedLibrary secret(library);
-    auto api = std::make_unique<Api>();
+    auto api = std::make_shared<Api>();
     const bool resolved = secret.Resolve("secret_schema_new", api->schemaNew) &&
                           secret.Resolve("secret_schema_unref", api->schemaUnref) &&
                           secret.Resolve("secret_password_store_sync", api->storeSync) &&
@@ -84,45 +88,75 @@ std::shared_ptr<ISecretStore> LinuxSecretStore::TryCreate(const std::string& lib
     void* schema = api->schemaNew(name.c_str(), SchemaFlagsNone, "service", AttributeString, "account",
                                   AttributeString, static_cast<const char*>(nullptr));
     if (!schema) return NullSecretStore::Shared();
-    return std::shared_ptr<ISecretStore>(new LinuxSecretStore(std::move(api), schema));
+    std::shared_ptr<void> ownedSchema(schema, [api](void* s) { api->schemaUnref(s); });
+    return std::shared_ptr<ISecretStore>(
+        new LinuxSecretStore(std::move(api), std::move(ownedSchema), callLimit));
 }
 
-LinuxSecretStore::LinuxSecretStore(std::unique_ptr<const Api> api, void* schema)
-    : api_(std::move(api)), schema_(schema) {}
+LinuxSecretStore::LinuxSecretStore(std::shared_ptr<const Api> api, std::shared_ptr<void> schema,
+                                   std::chrono::milliseconds callLimit)
+    : api_(std::move(api)), schema_(std::move(schema)), callLimit_(callLimit) {}
 
-LinuxSecretStore::~LinuxSecretStore() {
-    api_->schemaUnref(schema_);
+LinuxSecretStore::~LinuxSecretStore() = default;
+
+bool LinuxSecretStore::CallWithinLimit(std::function<void()> call) const {
+    if (unresponsive_) return false;
+    struct Completion {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+    };
+    const auto completion = std::make_shared<Completion>();
+    std::thread([completion, call = std::move(call)] {
+        call();
+        const std::lock_guard<std::mutex> lock(completion->mutex);
+        completion->done = true;
+        completion->finished.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(completion->mutex);
+    if (completion->finished.wait_for(lock, callLimit_, [&] { return completion->done; })) return true;
+    unresponsive_ = true;  // the call is left to finish, or not, on its own
+    return false;
 }
 
 // Errors are not wanted (every failure reads as "no key" or false), so no error is asked for.
+// Each call owns copies of what it uses, since a call that ran out of time goes on without us.
 std::optional<std::string> LinuxSecretStore::Get(std::string_view service, std::string_view account) const {
     const std::optional<Attributes> attributes = ToAttributes(service, account);
     if (!attributes) return std::nullopt;
-    char* password =
-        api_->lookupSync(schema_, nullptr, nullptr, "service", attributes->service.c_str(), "account",
-                         attributes->account.c_str(), static_cast<const char*>(nullptr));
-    if (!password) return std::nullopt;
-    std::string secret(password);
-    api_->passwordFree(password);
-    if (secret.empty()) return std::nullopt;
-    return secret;
+    const auto secret = std::make_shared<std::optional<std::string>>();
+    const bool answered = CallWithinLimit([api = api_, schema = schema_, attributes = *attributes, secret] {
+        char* password =
+            api->lookupSync(schema.get(), nullptr, nullptr, "service", attributes.service.c_str(), "account",
+                            attributes.account.c_str(), static_cast<const char*>(nullptr));
+        if (!password) return;
+        if (*password) *secret = std::string(password);
+        api->passwordFree(password);
+    });
+    return answered ? *secret : std::nullopt;
 }
 
 bool LinuxSecretStore::Set(std::string_view service, std::string_view account,
                            std::string_view secret) const {
     const std::optional<Attributes> attributes = ToAttributes(service, account);
     if (!attributes) return false;
-    const std::string value(secret);
-    return api_->storeSync(schema_, nullptr, Label, value.c_str(), nullptr, nullptr, "service",
-                           attributes->service.c_str(), "account", attributes->account.c_str(),
-                           static_cast<const char*>(nullptr)) != 0;
+    const auto stored = std::make_shared<bool>(false);
+    const bool answered = CallWithinLimit(
+        [api = api_, schema = schema_, attributes = *attributes, value = std::string(secret), stored] {
+            *stored = api->storeSync(schema.get(), nullptr, Label, value.c_str(), nullptr, nullptr, "service",
+                                     attributes.service.c_str(), "account", attributes.account.c_str(),
+                                     static_cast<const char*>(nullptr)) != 0;
+        });
+    return answered && *stored;
 }
 
 void LinuxSecretStore::Delete(std::string_view service, std::string_view account) const {
     const std::optional<Attributes> attributes = ToAttributes(service, account);
     if (!attributes) return;
-    api_->clearSync(schema_, nullptr, nullptr, "service", attributes->service.c_str(), "account",
-                    attributes->account.c_str(), static_cast<const char*>(nullptr));
+    CallWithinLimit([api = api_, schema = schema_, attributes = *attributes] {
+        api->clearSync(schema.get(), nullptr, nullptr, "service", attributes.service.c_str(), "account",
+                       attributes.account.c_str(), static_cast<const char*>(nullptr));
+    });
 }
 
 }  // namespace Korvane::Cli::Config::Keychain

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +17,14 @@ class LinuxSecretStore final : public ISecretStore {
   public:
     static constexpr const char* LibraryName = "libsecret-1.so.0";
 
+    // How long one call may wait for the Secret Service: D-Bus's own limit for a method call.
+    static constexpr std::chrono::milliseconds DefaultCallLimit{25'000};
+
     // A store on the Secret Service; the shared NullSecretStore when there is no session bus,
-    // or the library (a file name or a path) or one of its functions cannot be loaded.
-    static std::shared_ptr<ISecretStore> TryCreate(const std::string& library = LibraryName);
+    // or the library (a file name or a path) or one of its functions cannot be loaded. A call
+    // that gets no answer within `callLimit` fails, and so does every later call.
+    static std::shared_ptr<ISecretStore> TryCreate(const std::string& library = LibraryName,
+                                                   std::chrono::milliseconds callLimit = DefaultCallLimit);
 
     ~LinuxSecretStore() override;
     LinuxSecretStore(const LinuxSecretStore&) = delete;
@@ -30,10 +38,18 @@ class LinuxSecretStore final : public ISecretStore {
 
   private:
     struct Api;
-    LinuxSecretStore(std::unique_ptr<const Api> api, void* schema);
+    LinuxSecretStore(std::shared_ptr<const Api> api, std::shared_ptr<void> schema,
+                     std::chrono::milliseconds callLimit);
 
-    std::unique_ptr<const Api> api_;
-    void* schema_;
+    // Runs the call on a thread of its own and waits at most the call limit for it; false when
+    // it did not finish (a bus that accepts connections but never answers would block for good).
+    bool CallWithinLimit(std::function<void()> call) const;
+
+    // Shared with calls that may outlive a wait that gave up.
+    std::shared_ptr<const Api> api_;
+    std::shared_ptr<void> schema_;
+    std::chrono::milliseconds callLimit_;
+    mutable std::atomic<bool> unresponsive_{false};
 };
 
 }  // namespace Korvane::Cli::Config::Keychain
