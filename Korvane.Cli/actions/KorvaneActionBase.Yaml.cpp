@@ -148,10 +148,9 @@ void CheckText(std::string_view text) {
     int line = 1;
     int column = 1;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = Unicode::DecodeUtf8(text, pos);
-        if (c == Unicode::ReplacementCharacter && pos - start == 1)
-            throw std::runtime_error("invalid UTF-8" + At(line, column));
+        bool valid;
+        const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
+        if (!valid) throw std::runtime_error("invalid UTF-8" + At(line, column));
         if (c == 0) throw std::runtime_error("invalid character U+0000" + At(line, column));
         if (c == '\n') {
             ++line;

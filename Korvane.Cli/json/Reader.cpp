@@ -278,9 +278,9 @@ class Reader {
     void SkipUtf8() {
         const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
         std::size_t length = 0;
-        // A replacement character that took one byte marks an invalid sequence.
-        if (Unicode::DecodeUtf8(rest, length) == Unicode::ReplacementCharacter && length == 1)
-            Fail(p_, "invalid UTF-8 " + Describe(p_));
+        bool valid;
+        Unicode::DecodeUtf8(rest, length, valid);
+        if (!valid) Fail(p_, "invalid UTF-8 " + Describe(p_));
         p_ += length;
     }
 
@@ -332,9 +332,10 @@ class Reader {
             return text;
         }
         std::size_t length = 0;
+        bool valid;
         const char32_t cp =
-            Unicode::DecodeUtf8(std::string_view(at, static_cast<std::size_t>(end_ - at)), length);
-        if (cp == Unicode::ReplacementCharacter && length == 1) {
+            Unicode::DecodeUtf8(std::string_view(at, static_cast<std::size_t>(end_ - at)), length, valid);
+        if (!valid) {
             text = "byte 0x";
             AppendHex(text, c, 2);
         } else {

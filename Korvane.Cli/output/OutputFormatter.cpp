@@ -162,21 +162,13 @@ bool MustEscape(char32_t c) {
            c == 0xFFFF;
 }
 
-// The next character, or U+FFFD with `invalid` set for a byte that is not valid UTF-8.
-char32_t NextChar(std::string_view text, std::size_t& pos, bool& invalid) {
-    const std::size_t start = pos;
-    const char32_t c = Platform::Unicode::DecodeUtf8(text, pos);
-    invalid = c == Platform::Unicode::ReplacementCharacter && pos - start != 3;
-    return c;
-}
-
 void AppendYamlQuoted(std::string& buffer, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     buffer.push_back('"');
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        bool invalid = false;
-        const char32_t c = NextChar(text, pos, invalid);
+        bool valid;
+        const char32_t c = Platform::Unicode::DecodeUtf8(text, pos, valid);
         if (c == '\\' || c == '"') {
             buffer.push_back('\\');
             buffer.push_back(static_cast<char>(c));
@@ -187,7 +179,7 @@ void AppendYamlQuoted(std::string& buffer, std::string_view text) {
             const bool wide = c > 0xFF;
             buffer.append(wide ? "\\u" : "\\x");
             for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) buffer.push_back(Hex[(c >> shift) & 0xF]);
-        } else if (invalid) {
+        } else if (!valid) {
             Platform::Unicode::AppendUtf8(buffer, c);
         } else {
             buffer.append(text.substr(start, pos - start));
@@ -448,9 +440,9 @@ bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     char32_t c = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const bool first = pos == 0;
-        bool invalid = false;
-        c = NextChar(text, pos, invalid);
-        if (invalid || MustEscape(c) || (first && Unicode::IsWhiteSpace(c))) return true;
+        bool valid;
+        c = Unicode::DecodeUtf8(text, pos, valid);
+        if (!valid || MustEscape(c) || (first && Unicode::IsWhiteSpace(c))) return true;
     }
     if (Unicode::IsWhiteSpace(c)) return true;
     for (std::string_view word : ReservedWords)

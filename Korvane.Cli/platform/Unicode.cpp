@@ -44,6 +44,20 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid) {
+    const std::size_t start = pos;
+    const char32_t cp = DecodeUtf8(text, pos);
+    // Every invalid sequence yields U+FFFD for a single byte; an encoded U+FFFD takes three.
+    valid = cp != ReplacementCharacter || pos - start != 1;
+    return cp;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    bool valid = true;
+    for (std::size_t pos = 0; pos < text.size() && valid;) DecodeUtf8(text, pos, valid);
+    return valid;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = ReplacementCharacter;
     if (cp < 0x80) {

@@ -12,6 +12,9 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 // Decodes the code point at `pos` and advances `pos` past it; an invalid or truncated
 // sequence yields U+FFFD and advances by one byte.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+// The same, telling whether the bytes were a valid sequence (an encoded U+FFFD is valid).
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid);
+bool IsValidUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Length in UTF-16 code units (a character outside the BMP counts two).

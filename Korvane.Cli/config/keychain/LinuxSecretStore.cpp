@@ -37,16 +37,6 @@ bool HasSessionBus() {
 
 // libsecret refuses attribute values that are not UTF-8 with a critical message on standard
 // error; no entry can have such a name, so the store answers without asking.
-bool IsUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (Platform::Unicode::DecodeUtf8(text, pos) == Platform::Unicode::ReplacementCharacter &&
-            pos - start == 1)
-            return false;
-    }
-    return true;
-}
-
 // The attribute values as zero-terminated strings for the library.
 struct Attributes {
     std::string service;
@@ -54,7 +44,8 @@ struct Attributes {
 };
 
 std::optional<Attributes> ToAttributes(std::string_view service, std::string_view account) {
-    if (!IsUtf8(service) || !IsUtf8(account)) return std::nullopt;
+    if (!Platform::Unicode::IsValidUtf8(service) || !Platform::Unicode::IsValidUtf8(account))
+        return std::nullopt;
     return Attributes{std::string(service), std::string(account)};
 }
 

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Unicode = Korvane::Cli::Platform::Unicode;
+
+TEST(Unicode, Utf8Validity) {
+    struct Case {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+        {"\xEF\xBF\xBD", true},       // an encoded U+FFFD is a character like any other
+        {"\xFF", false},              // not a lead byte
+        {"\xC3", false},              // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"ok\xE2\x82", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Unicode::IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Unicode, CaseTrimAndUtf16Length) {
+    EXPECT_EQ(Unicode::ToUpperInvariant("stra\xC3\x9F"
+                                        "e \xC3\xA9"),
+              "STRA\xC3\x9F"
+              "E \xC3\x89");
+    EXPECT_EQ(Unicode::ToLowerInvariant("JSON \xC3\x89T\xC3\x89"), "json \xC3\xA9t\xC3\xA9");
+    EXPECT_TRUE(
+        Unicode::EqualsIgnoreCase("D\xC3\xA9"
+                                  "fault",
+                                  "d\xC3\x89"
+                                  "FAULT"));
+    EXPECT_FALSE(Unicode::EqualsIgnoreCase("default", "defaults"));
+    EXPECT_EQ(Unicode::Trim("\xC2\xA0 \t x y \xE2\x80\x83\n"), "x y");
+    EXPECT_EQ(Unicode::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+    EXPECT_EQ(Unicode::Utf16Prefix("a\xF0\x9F\x98\x80"
+                                   "b",
+                                   2),
+              "a");
+}
