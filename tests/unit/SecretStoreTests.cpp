@@ -102,16 +102,21 @@ TEST(SecretStore, WithoutASessionBusLibsecretIsNotTried) {
     EXPECT_EQ(LinuxSecretStore::TryCreate().get(), NullSecretStore::Shared().get());
 }
 
-TEST(SecretStore, ThePerUserBusSocketIsASessionBus) {
-    TempDir runtime;
-    const std::string path = runtime.Path() + "/bus";
+// A Unix socket bound at `path` (-1 on failure); it answers nobody.
+int BoundSocket(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return -1;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+    return fd;
+}
+
+TEST(SecretStore, ThePerUserBusSocketIsASessionBus) {
+    TempDir runtime;
+    const int fd = BoundSocket(runtime.Path() + "/bus");
+    ASSERT_GE(fd, 0);
     ScopedEnvironment environment(
         {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", runtime.Path()}});
     const auto store = LinuxSecretStore::TryCreate();
@@ -149,15 +154,13 @@ TEST(SecretStore, ABusThatAcceptsButNeverAnswersIsGivenUpOn) {
     // A wedged bus daemon: connections are accepted (the kernel queues them) and never answered.
     TempDir runtime;
     const std::string path = runtime.Path() + "/wedged";
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const int fd = BoundSocket(path);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(fd, 16), 0);
-    ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path}, {"DISPLAY", std::nullopt}});
-    const auto store = LinuxSecretStore::TryCreate(LinuxSecretStore::LibraryName, std::chrono::milliseconds(300));
+    ScopedEnvironment environment(
+        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path}, {"DISPLAY", std::nullopt}});
+    const auto store =
+        LinuxSecretStore::TryCreate(LinuxSecretStore::LibraryName, std::chrono::milliseconds(300));
     if (store->DisplayName() == "none") GTEST_SKIP() << "libsecret is not installed";
     EXPECT_EQ(store->Get(Service, "default"), std::nullopt);
     // Once given up on, the store answers at once.
