@@ -491,14 +491,8 @@ TEST(PeopleCommands, VerboseAddsTheFailureTextAndNeverTheKey) {
 }
 
 TEST(PeopleCommands, NetworkFailure) {
-    int port;
-    {
-        FakeService closed;
-        const std::string url = closed.BaseUrl();
-        port = std::stoi(url.substr(url.rfind(':') + 1));
-    }
     RunOptions options;
-    options.args = {"customer", "list", "--endpoint", "http://127.0.0.1:" + std::to_string(port)};
+    options.args = {"customer", "list", "--endpoint", "http://127.0.0.1:" + std::to_string(ClosedPort())};
     options.env = {{"KORVANE_CLI_API_KEY", "k"}};
     const RunResult r = RunKorvane(options);
     EXPECT_EQ(r.exitCode, 1);
