@@ -52,6 +52,7 @@ struct FileDescriptor {
 // The remaining lines of a response file being expanded, and the tokens left of its
 // current line.
 struct OpenFile {
+    std::string path;  // as named, for the messages
     std::string identity;
     std::string text;
     std::string_view rest;
@@ -75,6 +76,12 @@ std::optional<std::string_view> NextLine(std::string_view& rest) {
     return std::nullopt;
 }
 
+// Files that name others several times multiply the work with every level; past these bounds
+// the expansion stops instead of running for hours.
+constexpr std::size_t MaxFilesOpened = 10'000;
+constexpr std::size_t MaxTokens = 1'000'000;
+constexpr std::size_t MaxBytesRead = 64u << 20;
+
 // Expands without recursion and closes each file once read, so a long chain of nested
 // files neither exhausts the stack nor holds a descriptor per level.
 class Expander {
@@ -82,12 +89,12 @@ class Expander {
     explicit Expander(std::vector<std::string>& errors) : errors_(errors) {}
 
     void Add(const std::string& arg) {
-        if (!arg.starts_with('@')) {
+        if (!arg.starts_with('@') || exhausted_) {
             tokens_.push_back(arg);
             return;
         }
         Open(arg.substr(1));
-        while (!open_.empty()) {
+        while (!open_.empty() && !exhausted_) {
             OpenFile& file = open_.back();
             if (file.nextToken == file.lineTokens.size()) {
                 const std::optional<std::string_view> line = NextLine(file.rest);
@@ -102,16 +109,24 @@ class Expander {
             std::string token = std::move(file.lineTokens[file.nextToken++]);
             if (token.starts_with('@')) {
                 Open(token.substr(1));
+            } else if (tokens_.size() == MaxTokens) {
+                Exhausted(file.path,
+                          "the response files give more than " + std::to_string(MaxTokens) + " tokens");
             } else {
                 tokens_.push_back(std::move(token));
             }
         }
+        open_.clear();
     }
 
     std::vector<std::string> Take() { return std::move(tokens_); }
 
   private:
     void Open(const std::string& path) {
+        if (filesOpened_++ == MaxFilesOpened) {
+            Exhausted(path, "the response files name more than " + std::to_string(MaxFilesOpened) + " files");
+            return;
+        }
         std::string text;
         {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -124,9 +139,16 @@ class Expander {
                 return;
             }
             const FileDescriptor closer{fd};
-            if (!ReadAll(fd, text)) {
-                ReadError(path, std::strerror(errno));
-                return;
+            switch (ReadAll(fd, text)) {
+                case ReadResult::Done:
+                    break;
+                case ReadResult::Failed:
+                    ReadError(path, std::strerror(errno));
+                    return;
+                case ReadResult::TooLarge:
+                    Exhausted(path, "the response files hold more than " +
+                                        std::to_string(MaxBytesRead >> 20) + " MiB");
+                    return;
             }
         }
 
@@ -139,18 +161,22 @@ class Expander {
             return;
         }
 
-        OpenFile& file = open_.emplace_back(OpenFile{std::move(identity), std::move(text), {}, {}, 0});
+        OpenFile& file = open_.emplace_back(OpenFile{path, std::move(identity), std::move(text), {}, {}, 0});
         file.rest = file.text;
         if (file.rest.starts_with("\xEF\xBB\xBF")) file.rest.remove_prefix(3);
     }
 
-    static bool ReadAll(int fd, std::string& text) {
+    enum class ReadResult { Done, Failed, TooLarge };
+
+    ReadResult ReadAll(int fd, std::string& text) {
         std::string buffer(16384, '\0');
         for (;;) {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) return true;
+            if (n < 0) return ReadResult::Failed;
+            if (n == 0) return ReadResult::Done;
+            bytesRead_ += static_cast<std::size_t>(n);
+            if (bytesRead_ > MaxBytesRead) return ReadResult::TooLarge;
             text.append(buffer.data(), static_cast<std::size_t>(n));
         }
     }
@@ -159,9 +185,18 @@ class Expander {
         errors_.push_back("Error reading response file '" + path + "': " + std::string(failure));
     }
 
+    // Reported once; the arguments after it are taken as they stand.
+    void Exhausted(const std::string& path, std::string_view reason) {
+        ReadError(path, reason);
+        exhausted_ = true;
+    }
+
     std::vector<std::string>& errors_;
     std::vector<std::string> tokens_;
     std::deque<OpenFile> open_;
+    std::size_t filesOpened_ = 0;
+    std::size_t bytesRead_ = 0;
+    bool exhausted_ = false;
 };
 
 }  // namespace

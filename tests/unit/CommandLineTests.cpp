@@ -466,6 +466,43 @@ TEST(CommandLineResponseFiles, MissingUnreadableAndSelfIncludingFilesAreParseErr
     EXPECT_EQ(&result.SelectedCommand(), t.list);
 }
 
+// Files that name others many times are cut off at a bound on files, tokens and bytes, with
+// one message naming the file at which the expansion stopped.
+TEST(CommandLineResponseFiles, FanOutStopsAtItsBound) {
+    TempDir dir;
+    auto repeat = [](const std::string& line, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += line + "\n";
+        return text;
+    };
+    // 31 files, each naming the next one twice: 2^30 opens without a bound.
+    for (int level = 0; level < 31; ++level)
+        dir.Write("fan" + std::to_string(level) + ".rsp",
+                  repeat("@" + dir.Path() + "/fan" + std::to_string(level + 1) + ".rsp", 2));
+    dir.Write("fan31.rsp", "x\n");
+    const std::string tokens = dir.Write("tokens.rsp", repeat("a b c d e f g h i j", 20));
+    const std::string manyTokens = dir.Write("many-tokens.rsp", repeat("@" + tokens, 5001));
+    const std::string comments = dir.Write("comments.rsp", repeat("# " + std::string(1022, 'c'), 1024));
+    const std::string manyBytes = dir.Write("many-bytes.rsp", repeat("@" + comments, 65));
+
+    struct Case {
+        std::string file;
+        std::string failing;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {dir.Path() + "/fan0.rsp", dir.Path() + "/fan31.rsp",
+         "the response files name more than 10000 files"},
+        {manyTokens, tokens, "the response files give more than 1000000 tokens"},
+        {manyBytes, comments, "the response files hold more than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        const ParseResult result = t.Parse({"@" + c.file, "@" + c.file});
+        EXPECT_EQ(Errors(result).front(), "Error reading response file '" + c.failing + "': " + c.reason);
+    }
+}
+
 // ---- help ----
 
 TEST(CommandLineHelp, SectionsInOrderWithAlignedColumns) {
