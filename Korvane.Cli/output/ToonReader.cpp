@@ -213,6 +213,9 @@ class ToonReader::Parser {
         std::size_t by_;
     };
 
+    // An empty object or array is a level of its own, though nothing is read inside it.
+    void ExpectRoomForEmptyContainer() { const Nesting level(nesting_, 1); }
+
     Node ParseObject(std::size_t depth);
     Json::Value ParseArrayValue(std::size_t depth, std::string_view header);
     Json::Value ParseListItem(std::size_t depth);
@@ -279,12 +282,14 @@ ToonReader::Node ToonReader::Parser::ParseObject(std::size_t depth) {
             const std::string_view text = DropOneBlank(field->Rest.substr(1));
             ++Pos;
             if (text == "[]") {
+                ExpectRoomForEmptyContainer();
                 value = Node(Json::Value::Array());
             } else if (!IsBlank(text)) {
                 value = Node(ParseScalarToken(text));
             } else if (!End() && Lines[Pos].Indent > depth) {
                 value = ParseObject(depth + 1);
             } else {
+                ExpectRoomForEmptyContainer();
                 value = Node::Object();
             }
         }
@@ -363,6 +368,7 @@ void ToonReader::Parser::ReadRows(std::size_t depth, const Header& header, std::
         return content != "-" && !content.starts_with("- ");
     };
     for (; isRow(); ++Pos) {
+        ExpectRoomForEmptyContainer();  // each row is an object
         const std::vector<std::string_view> values = SplitDelimited(Lines[Pos].Content, header.Delimiter);
         Expect(values.size() == fields.size(), "Row has ", values.size(), " value(s) but header declares ",
                fields.size(), " field(s)");
@@ -377,12 +383,14 @@ void ToonReader::Parser::ReadRows(std::size_t depth, const Header& header, std::
 Json::Value ToonReader::Parser::ParseListItem(std::size_t depth) {
     const std::string_view content = Lines[Pos].Content;
     if (content == "-") {
+        ExpectRoomForEmptyContainer();
         ++Pos;
         return Json::Value::Object();
     }
     Expect(content.starts_with("- "), "Malformed list item: ", content);
     const std::string_view item = content.substr(2);
     if (item == "[]") {
+        ExpectRoomForEmptyContainer();
         ++Pos;
         return Json::Value::Array();
     }

@@ -128,6 +128,17 @@ TEST(ToonReader, DeepInputIsRefusedNotACrash) {
     std::string lists = "[1]:\n";
     for (int depth = 1; depth < 300; ++depth) lists += std::string(depth * 4 - 2, ' ') + "- [1]:\n";
     EXPECT_EQ(ErrorOf(lists), "Invalid TOON: nesting deeper than 256 levels");
+
+    // An empty container one level too deep: at the end of a path that fills the levels, or
+    // as an item of an array at the last level.
+    std::string path255 = "a";
+    for (int i = 2; i < Korvane::Cli::Json::MaxDepth; ++i) path255 += ".a";
+    const std::string path256 = path255 + ".a";
+    for (const std::string& toon : {path256 + ":", path256 + ": []", path255 + "[1]:\n  -",
+                                    path255 + "[1]:\n  - []", path255 + "[1]{x}:\n  1"})
+        EXPECT_EQ(ErrorOf(toon), "Invalid TOON: nesting deeper than 256 levels")
+            << toon.substr(path255.size());
+    EXPECT_EQ(Read(path255 + "[1]: 1").size(), 6 * 255 + 3);
 }
 
 // The reader's depth guard must let through everything the JSON parser lets through.
