@@ -7,6 +7,7 @@
 #include "Korvane.Cli/output/TableRenderer.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
+#include "Korvane.Cli/platform/VisibleText.h"
 
 namespace Korvane::Cli::Output {
 
@@ -250,6 +251,12 @@ void WriteCells(std::string& line, std::size_t count, std::string_view open, std
     out.WriteLine(line);
 }
 
+// Files and pipes get the data exact; a terminal shows its control characters as escapes,
+// keeping the line breaks that these forms carry inside a cell.
+std::string ForTarget(std::string text, bool terminal) {
+    return terminal ? Platform::VisibleText(text, Platform::LineBreaks::Keep) : text;
+}
+
 std::string MarkdownCell(std::string text) {
     if (text.find('|') == std::string::npos) return text;
     std::string cell;
@@ -333,31 +340,40 @@ int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor,
 int OutputFormatter::WriteMarkdownArray(const Json::Value& list, const std::vector<std::string>& columns,
                                         OutputTarget& out) {
     std::string line;
+    const bool terminal = out.IsTerminal();
     const auto write = [&](auto cell) { WriteCells(line, columns.size(), "| ", " | ", " |", cell, out); };
-    write([&](std::size_t i) { return ColumnResolver::Header(columns[i]); });
+    write([&](std::size_t i) { return ForTarget(ColumnResolver::Header(columns[i]), terminal); });
     write([](std::size_t) { return std::string_view("---"); });
     if (!list.IsArray()) ThrowWrongKind("'Array'", list);
     const std::vector<ColumnPath> paths = Paths(columns);
     for (const Json::Value& item : list.Items())
-        write([&](std::size_t i) { return MarkdownCell(ColumnResolver::Resolve(item, paths[i])); });
+        write([&](std::size_t i) {
+            return MarkdownCell(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal));
+        });
     return 0;
 }
 
 int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<std::string>& columns,
                                    char separator, OutputTarget& out) {
     std::string line;
+    const bool terminal = out.IsTerminal();
     const std::string_view sep(&separator, 1);
     const auto write = [&](auto cell) { WriteCells(line, columns.size(), "", sep, "", cell, out); };
-    write([&](std::size_t i) { return CsvEscape(ColumnResolver::Header(columns[i]), separator); });
+    write([&](std::size_t i) {
+        return CsvEscape(ForTarget(ColumnResolver::Header(columns[i]), terminal), separator);
+    });
     if (!list.IsArray()) ThrowWrongKind("'Array'", list);
     const std::vector<ColumnPath> paths = Paths(columns);
     for (const Json::Value& item : list.Items())
-        write([&](std::size_t i) { return CsvEscape(ColumnResolver::Resolve(item, paths[i]), separator); });
+        write([&](std::size_t i) {
+            return CsvEscape(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal), separator);
+        });
     return 0;
 }
 
 std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
-    if (text.find_first_of(std::string{separator, '"', '\n'}) == std::string_view::npos)
+    // A carriage return too: CSV readers take a lone one as the end of a record.
+    if (text.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string_view::npos)
         return std::string(text);
     std::string quoted = "\"";
     for (const char c : text) {

@@ -26,4 +26,8 @@ std::optional<int> OutputTarget::TerminalWidth() const {
     return capture_ != nullptr ? width_ : Platform::Console::TerminalWidth();
 }
 
+bool OutputTarget::IsTerminal() const {
+    return capture_ != nullptr ? width_.has_value() : !Platform::Console::IsOutputRedirected();
+}
+
 }  // namespace Korvane::Cli::Output

@@ -21,6 +21,8 @@ class OutputTarget {
     void WriteLine(std::string_view text = {});
     // The width of the terminal the text goes to, or none when it goes to a file or pipe.
     std::optional<int> TerminalWidth() const;
+    // Whether the text goes to a terminal (a capture pretends so when it has a width).
+    bool IsTerminal() const;
 
   private:
     OutputTarget() = default;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Korvane.Cli/platform/Unicode.h"
+#include "Korvane.Cli/platform/VisibleText.h"
 
 namespace Korvane::Cli::Output {
 
@@ -75,6 +76,21 @@ void WriteNoResults(const std::vector<int>& widths, int visible, std::string_vie
     out.WriteLine(line);
 }
 
+// Tables are for people: every text from the data shows its control characters as escapes,
+// and the cut of a long cell never splits one.
+std::string ShownCell(std::string_view text) {
+    bool complete;
+    std::string shown = Platform::VisibleTextPrefix(text, CellLimit, complete);
+    if (complete) return shown;
+    shown = Platform::VisibleTextPrefix(text, CellLimit - 1, complete);
+    shown.append(Ellipsis);
+    return shown;
+}
+
+TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
+    return {Platform::VisibleText(label), Platform::VisibleText(TableRenderer::FormatValue(value))};
+}
+
 }  // namespace
 
 void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::string>& columns,
@@ -83,14 +99,14 @@ void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::
     const std::vector<ColumnPath> paths(columns.begin(), columns.end());
     std::vector<std::string> headers;
     headers.reserve(columns.size());
-    for (const std::string& column : columns) headers.push_back(ColumnResolver::Header(column));
+    for (const std::string& column : columns)
+        headers.push_back(Platform::VisibleText(ColumnResolver::Header(column)));
     std::vector<Row> rows;
     rows.reserve(list.Items().size());
     for (const Json::Value& item : list.Items()) {
         Row& row = rows.emplace_back();
         row.reserve(paths.size());
-        for (const ColumnPath& path : paths)
-            row.push_back(Truncate(ColumnResolver::Resolve(item, path), CellLimit));
+        for (const ColumnPath& path : paths) row.push_back(ShownCell(ColumnResolver::Resolve(item, path)));
     }
     std::vector<bool> numeric;
     numeric.reserve(paths.size());
@@ -109,7 +125,7 @@ void TableRenderer::RenderObject(const Json::Value& object, bool noColor, Output
         } else if (value.IsObject()) {
             FlattenObject(value, ColumnResolver::Header(name), rows);
         } else {
-            rows.push_back({ColumnResolver::Header(name), FormatValue(value)});
+            rows.push_back(FieldRow(ColumnResolver::Header(name), value));
         }
     }
     RenderTable({"Field", "Value"}, rows, std::nullopt, noColor, out);
@@ -119,7 +135,8 @@ void TableRenderer::RenderObject(const Json::Value& object, bool noColor, Output
         const std::vector<std::string> columns = ColumnResolver::AutoColumns(items.front());
         if (columns.empty()) continue;
         out.WriteLine();
-        out.WriteLine(ColumnResolver::Header(member->first) + " (" + std::to_string(items.size()) + ")");
+        out.WriteLine(Platform::VisibleText(ColumnResolver::Header(member->first)) + " (" +
+                      std::to_string(items.size()) + ")");
         RenderArray(member->second, columns, noColor, out);
     }
 }
@@ -229,7 +246,7 @@ void TableRenderer::FlattenObject(const Json::Value& object, const std::string& 
         if (value.IsObject()) {
             FlattenObject(value, label, rows);
         } else if (!value.IsArray()) {
-            rows.push_back({std::move(label), FormatValue(value)});
+            rows.push_back(FieldRow(label, value));
         }
     }
 }

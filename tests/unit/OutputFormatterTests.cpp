@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
+#include "RunKorvane.h"
 
 using namespace Korvane::Cli;
 using Output::OutputFormatter;
@@ -138,13 +140,57 @@ TEST(OutputFormatter, SeparatedValues) {
         R"([{"n":"x;y","q":"say \"hi\"","c":"a,b","t":"a\tb","l":"a\nb","r":"a\rb","amount":1234.5}])";
     const std::string columns = "n|q|c|t|l|r|amount";
     EXPECT_EQ(List(json, OutputType::CsvEu, columns),
-              "N;Q;C;T;L;R;Amount\n\"x;y\";\"say \"\"hi\"\"\";a,b;a\tb;\"a\nb\";a\rb;1,234.50\n");
+              "N;Q;C;T;L;R;Amount\n\"x;y\";\"say \"\"hi\"\"\";a,b;a\tb;\"a\nb\";\"a\rb\";1,234.50\n");
     EXPECT_EQ(List(json, OutputType::CsvUs, columns),
-              "N,Q,C,T,L,R,Amount\nx;y,\"say \"\"hi\"\"\",\"a,b\",a\tb,\"a\nb\",a\rb,\"1,234.50\"\n");
-    EXPECT_EQ(List(json, OutputType::Tsv, columns),
-              "N\tQ\tC\tT\tL\tR\tAmount\nx;y\t\"say \"\"hi\"\"\"\ta,b\t\"a\tb\"\t\"a\nb\"\ta\rb\t1,234.50\n");
+              "N,Q,C,T,L,R,Amount\nx;y,\"say \"\"hi\"\"\",\"a,b\",a\tb,\"a\nb\",\"a\rb\",\"1,234.50\"\n");
+    EXPECT_EQ(
+        List(json, OutputType::Tsv, columns),
+        "N\tQ\tC\tT\tL\tR\tAmount\nx;y\t\"say \"\"hi\"\"\"\ta,b\t\"a\tb\"\t\"a\nb\"\t\"a\rb\"\t1,234.50\n");
     EXPECT_EQ(List(Paged, OutputType::CsvUs, {}, ""), "\n\n\n");  // no columns: empty lines
     EXPECT_EQ(List("[]", OutputType::CsvUs, "id|name"), "Id,Name\n");
+}
+
+// Python's csv module reads our separated values back as the rows they came from.
+TEST(OutputFormatter, SeparatedValuesReadBackAsTheSameRows) {
+    const std::string json =
+        R"([{"a":"lone\rcr","b":"x"},{"a":"cr\r\nlf","b":"q\"\r"},{"a":"\r","b":"t\tab;,"}])";
+    const std::string rows = R"([["A","B"],["lone\rcr","x"],["cr\r\nlf","q\"\r"],["\r","t\tab;,"]])";
+    Korvane::Tests::TempDir dir;
+    for (const auto& [type, separator] :
+         {std::pair{OutputType::CsvEu, ";"}, std::pair{OutputType::CsvUs, ","},
+          std::pair{OutputType::Tsv, "\t"}}) {
+        const std::string csv = dir.Write("rows.csv", List(json, type));
+        const std::string script =
+            "import csv, json, sys\n"
+            "with open(sys.argv[1], newline='') as f:\n"
+            "    print(json.dumps(list(csv.reader(f, delimiter='" +
+            std::string(separator) + "')) == json.loads(sys.argv[2])))\n";
+        const std::string command = "python3 " + dir.Write("read.py", script) + " " + csv + " '" + rows + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string answer;
+        char chunk[256];
+        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) answer.append(chunk, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(answer, "true\n") << separator;
+    }
+}
+
+TEST(OutputFormatter, TextTablesShowControlsAsEscapesOnlyOnATerminal) {
+    const std::string json = R"([{"a":"x\u001b[2K\ry","b":"l1\nl2"}])";
+    const auto list = [&](OutputType type, std::optional<int> terminal) {
+        std::string text;
+        OutputTarget out(text, terminal);
+        OutputFormatter::WriteList(json, type, std::nullopt, std::nullopt, true, out);
+        return text;
+    };
+    // A line break stays one: these forms write it inside a cell themselves.
+    EXPECT_EQ(list(OutputType::Markdown, 80), "| A | B |\n| --- | --- |\n| x\\e[2K\\ry | l1\nl2 |\n");
+    EXPECT_EQ(list(OutputType::CsvUs, 80), "A,B\nx\\e[2K\\ry,\"l1\nl2\"\n");
+    EXPECT_EQ(list(OutputType::Tsv, 80), "A\tB\nx\\e[2K\\ry\t\"l1\nl2\"\n");
+    EXPECT_EQ(list(OutputType::Markdown, std::nullopt),
+              "| A | B |\n| --- | --- |\n| x\x1b[2K\ry | l1\nl2 |\n");
+    EXPECT_EQ(list(OutputType::CsvUs, std::nullopt), "A,B\n\"x\x1b[2K\ry\",\"l1\nl2\"\n");
 }
 
 TEST(OutputFormatter, AListThatIsNoArray) {

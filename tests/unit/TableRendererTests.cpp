@@ -173,3 +173,28 @@ TEST(TableRenderer, ObjectViewHidesALongValueColumnOnANarrowTerminal) {
               "└─────────────┘\n");
     EXPECT_NE(ObjectTable(json).find(std::string(100, 'x')), std::string::npos);  // not cut
 }
+
+TEST(TableRenderer, DataNeverReachesTheTerminalAsControlCharacters) {
+    // An erase-line and carriage return that would overwrite the row, an OSC title that never
+    // ends, a C1 CSI and a right-to-left override, in names and values alike.
+    const std::string json = R"([{"name":"A\u001b[2K\rFAKE","t\u001b]0;x":"\u009b2J\u202Eabc"}])";
+    EXPECT_EQ(ListTable(json, {"name", "t\x1b]0;x"}),
+              "┌──────────────┬───────────────────┐\n"
+              "│ Name         │ T\\e]0;x           │\n"
+              "├──────────────┼───────────────────┤\n"
+              "│ A\\e[2K\\rFAKE │ \\u009B2J\\u202Eabc │\n"
+              "└──────────────┴───────────────────┘\n");
+    // The cut at 40 counts the escapes as shown and never splits one.
+    const std::string table = ListTable("[{\"a\":\"" + std::string(36, 'x') + "\\u001b[1m\"}]", {"a"});
+    EXPECT_NE(table.find("│ " + std::string(36, 'x') + "\\e[… │"), std::string::npos) << table;
+    const std::string split = ListTable("[{\"a\":\"" + std::string(38, 'x') + "\\u001bz\"}]", {"a"});
+    EXPECT_NE(split.find("│ " + std::string(38, 'x') + "… │"), std::string::npos) << split;
+
+    const std::string object = ObjectTable(R"({"n\u0007":"v\u001b]52;c;eA==\u001b\\","o":{"k\r":"\u0085"},
+                                              "rows\u001b[A":[{"x\u001b":"y\u001b"}]})");
+    EXPECT_EQ(object.find('\x1b'), std::string::npos) << object;
+    EXPECT_EQ(object.find('\x07'), std::string::npos) << object;
+    for (const std::string shown : {"│ N\\u0007 ", "│ v\\e]52;c;eA==\\e\\ ", "│ O - K\\r ", "│ \\u0085 ",
+                                    "Rows\\e[A (1)", "│ X\\e ", "│ y\\e "})
+        EXPECT_NE(object.find(shown), std::string::npos) << shown << "\n" << object;
+}

@@ -1,0 +1,100 @@
+#include "Korvane.Cli/platform/VisibleText.h"
+
+#include <limits>
+
+#include "Korvane.Cli/platform/Unicode.h"
+
+namespace Korvane::Cli::Platform {
+
+namespace {
+
+constexpr char Hex[] = "0123456789ABCDEF";
+
+// Bytes that may start something to escape; text without them is shown as it is.
+bool MayNeedEscape(unsigned char byte) {
+    return byte < 0x20 || byte >= 0x7F;
+}
+
+// Appends the escape of one control character or invalid byte.
+void AppendEscape(std::string& out, char32_t c, bool validCharacter) {
+    if (!validCharacter) {
+        out.append("\\x").push_back(Hex[(c >> 4) & 0xF]);
+        out.push_back(Hex[c & 0xF]);
+        return;
+    }
+    switch (c) {
+        case 0x1B:
+            out.append("\\e");
+            return;
+        case '\r':
+            out.append("\\r");
+            return;
+        case '\n':
+            out.append("\\n");
+            return;
+        case '\t':
+            out.append("\\t");
+            return;
+        default:
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(Hex[(c >> shift) & 0xF]);
+    }
+}
+
+// The shared walk: appends the visible form while it fits in `units`; answers whether all fitted.
+bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreaks, std::size_t units) {
+    std::size_t shown = 0;
+    std::string piece;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        piece.clear();
+        std::size_t width;
+        if (!MayNeedEscape(lead)) {
+            ++pos;
+            piece.push_back(static_cast<char>(lead));
+            width = 1;
+        } else {
+            bool valid;
+            const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
+            const bool lineBreak = lineBreaks == LineBreaks::Keep &&
+                                   (c == '\n' || (c == '\r' && pos < text.size() && text[pos] == '\n'));
+            if (!valid || (IsTerminalControl(c) && !lineBreak)) {
+                AppendEscape(piece, valid ? c : lead, valid);
+                width = piece.size();
+            } else {
+                piece.append(text.substr(start, pos - start));
+                width = lineBreak ? 0 : (c > 0xFFFF ? 2 : 1);
+            }
+        }
+        if (shown + width > units) return false;
+        shown += width;
+        out.append(piece);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsTerminalControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string VisibleText(std::string_view text, LineBreaks lineBreaks) {
+    std::size_t clean = 0;
+    while (clean < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[clean]))) ++clean;
+    if (clean == text.size()) return std::string(text);
+    std::string out(text.substr(0, clean));
+    out.reserve(text.size() + 16);
+    AppendVisible(out, text.substr(clean), lineBreaks, std::numeric_limits<std::size_t>::max());
+    return out;
+}
+
+std::string VisibleTextPrefix(std::string_view text, std::size_t units, bool& complete) {
+    std::string out;
+    complete = AppendVisible(out, text, LineBreaks::Escape, units);
+    return out;
+}
+
+}  // namespace Korvane::Cli::Platform

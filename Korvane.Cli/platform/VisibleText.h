@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text from outside (service answers, files, the command line) on its way to a terminal: every
+// character that a terminal would act on instead of showing becomes a visible escape, so that
+// no record can move the cursor, erase lines, set the title or the clipboard, or reorder text.
+namespace Korvane::Cli::Platform {
+
+// Whether a line break in the text stays one (forms that write line breaks themselves) or is
+// shown as an escape too.
+enum class LineBreaks { Escape, Keep };
+
+// C0 controls, DEL, C1 controls (U+0080 to U+009F) and the bidirectional embeddings,
+// overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
+bool IsTerminalControl(char32_t c);
+
+// The text with each such character shown as \e, \r, \n or \t, or else as \u and four
+// upper-case hexadecimal digits, and each byte that is not UTF-8 as \x and two. With
+// LineBreaks::Keep a line feed, alone or after a carriage return, stays as it is.
+std::string VisibleText(std::string_view text, LineBreaks lineBreaks = LineBreaks::Escape);
+
+// The visible form of the longest start of the text that takes at most `units` UTF-16 code
+// units as shown; it never splits a character or an escape. `complete` tells whether all of
+// the text fitted.
+std::string VisibleTextPrefix(std::string_view text, std::size_t units, bool& complete);
+
+}  // namespace Korvane::Cli::Platform
