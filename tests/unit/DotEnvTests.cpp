@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -130,16 +131,61 @@ TEST(DotEnv, LoadStartsInTheWorkingFolder) {
     EXPECT_EQ(Variable("KTD_A"), "here");
 }
 
-TEST(DotEnv, IgnoresAFileOfAnotherUser) {
+TEST(DotEnv, IgnoresAFileThatAnotherUserControls) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
-    DotEnvFixture fixture({{"shared/.env", "KTD_A=planted\n"}}, "shared/project", {{"KTD_A", {}}});
-    const std::string planted = fixture.Dir().Path() + "/shared/.env";
-    // Unreadable as well: a planted file must not stop the program either.
-    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(planted.c_str(), 0), 0);
-    EXPECT_EQ(LoadCapturingWarnings(fixture.Working("shared/project")),
-              "Warning: ignoring .env file not owned by you: " + planted + "\n");
-    EXPECT_EQ(Variable("KTD_A"), std::nullopt);
+    constexpr uid_t nobody = 65534;
+    struct Case {
+        const char* title;
+        std::function<void(const std::string& env, const std::string& mine)> plant;
+        const char* warning;  // none: the file is loaded
+    };
+    const Case cases[] = {
+        // Unreadable as well: a planted file must not stop the program either.
+        {"file of another user",
+         [](const std::string& env, const std::string&) {
+             ASSERT_EQ(chown(env.c_str(), nobody, nobody), 0);
+             ASSERT_EQ(chmod(env.c_str(), 0), 0);
+         },
+         "not owned by you"},
+        {"link of another user to a file of mine",
+         [](const std::string& env, const std::string& mine) {
+             ASSERT_EQ(unlink(env.c_str()), 0);
+             ASSERT_EQ(symlink(mine.c_str(), env.c_str()), 0);
+             ASSERT_EQ(lchown(env.c_str(), nobody, nobody), 0);
+         },
+         "not owned by you"},
+        {"file every user can write",
+         [](const std::string& env, const std::string&) { ASSERT_EQ(chmod(env.c_str(), 0666), 0); },
+         "writable by every user"},
+        {"link of mine to a file every user can write",
+         [](const std::string& env, const std::string& mine) {
+             ASSERT_EQ(unlink(env.c_str()), 0);
+             ASSERT_EQ(symlink(mine.c_str(), env.c_str()), 0);
+             ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
+         },
+         "writable by every user"},
+        {"link of mine to a file of mine",
+         [](const std::string& env, const std::string& mine) {
+             ASSERT_EQ(unlink(env.c_str()), 0);
+             ASSERT_EQ(symlink(mine.c_str(), env.c_str()), 0);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        DotEnvFixture fixture({{"shared/.env", "KTD_A=planted\n"}, {"mine/settings", "KTD_A=mine\n"}},
+                              "shared/project", {{"KTD_A", {}}});
+        const std::string env = fixture.Dir().Path() + "/shared/.env";
+        c.plant(env, fixture.Dir().Path() + "/mine/settings");
+        const std::string warnings = LoadCapturingWarnings(fixture.Working("shared/project"));
+        if (c.warning) {
+            EXPECT_EQ(warnings, "Warning: ignoring .env file " + std::string(c.warning) + ": " + env + "\n")
+                << c.title;
+            EXPECT_EQ(Variable("KTD_A"), std::nullopt) << c.title;
+        } else {
+            EXPECT_EQ(warnings, "") << c.title;
+            EXPECT_EQ(Variable("KTD_A"), "mine") << c.title;
+        }
+    }
 }
 
 TEST(DotEnv, AnUnreadableFileIsAnError) {
