@@ -212,10 +212,17 @@ const CommandLine::RootCommand& Setup::Root() {
               &MdOption, &TsvOption, &CsvOption, &ToonOption, &ProfileOption})
             command->Add(*option);
         Bind(*command, [] { return std::unique_ptr<Actions::ActionBase>(new Actions::DefaultAction()); });
+        AddHello(*command);
         AddCustomers(*command);
         AddSuppliers(*command);
         AddContacts(*command);
         AddColleagues(*command);
+        AddWebhooks(*command);
+        AddStats(*command);
+        AddVats(*command);
+        AddUnits(*command);
+        AddClassifications(*command);
+        AddSettings(*command);
         return command;
     }();
     return *root;

@@ -18,19 +18,20 @@ class ActionBase;
 // once; every command that offers an option holds that same object, and actions read
 // values by passing it), the allowed-values map, and the root command with its groups.
 class Setup {
-public:
+  public:
     using Option = CommandLine::Option;
     using Argument = CommandLine::Argument;
     using Command = CommandLine::Command;
     using PlainFactory = std::function<std::unique_ptr<Actions::ActionBase>()>;
-    using ParseResultFactory = std::function<std::unique_ptr<Actions::ActionBase>(const CommandLine::ParseResult&)>;
+    using ParseResultFactory =
+        std::function<std::unique_ptr<Actions::ActionBase>(const CommandLine::ParseResult&)>;
     // An option or argument object and its value names, for the command listing.
     using AllowedValuesEntry = std::pair<const void*, std::vector<std::string>>;
 
     // The global options, recursive, in the order of the root's help.
-    static const Option ApiKeyOption, EndpointOption, OutputOption, ColumnsOption, VerboseOption, NoColorOption,
-        ShowTimeOption, QuietOption, YesOption, FileOption, JsonOption, YamlOption, CJsonOption, MdOption, TsvOption,
-        CsvOption, ToonOption, ProfileOption;
+    static const Option ApiKeyOption, EndpointOption, OutputOption, ColumnsOption, VerboseOption,
+        NoColorOption, ShowTimeOption, QuietOption, YesOption, FileOption, JsonOption, YamlOption,
+        CJsonOption, MdOption, TsvOption, CsvOption, ToonOption, ProfileOption;
 
     // The list options.
     static const Option AllPagesOption, LimitOption, PageOption, PageSizeOption, QueryOption, OrderByOption;
@@ -46,9 +47,9 @@ public:
 
     // Statistics and export.
     static const Option YearOption, ByOption, YearsOption;
-    static const Option ExportFromOption, ExportToOption, ExportOutOption, ExportFormatOption, ExportSheetsOption,
-        ExportSearchTermOption, ExportCustomerIdOption, ExportSupplierIdOption, ExportColleagueIdOption,
-        ExportIdOption;
+    static const Option ExportFromOption, ExportToOption, ExportOutOption, ExportFormatOption,
+        ExportSheetsOption, ExportSearchTermOption, ExportCustomerIdOption, ExportSupplierIdOption,
+        ExportColleagueIdOption, ExportIdOption;
 
     // Downloads, webhook deletion, classifications.
     static const Option DownloadFileOption;
@@ -56,8 +57,8 @@ public:
     static const Option ClassificationTypeOption;
 
     // Record fields: the person options, then each group's own.
-    static const Option TitleOption, FirstNameOption, LastNameOption, EmailOption, PhoneOption, CellPhoneOption,
-        NumberOption, InternalIdOption, InternalNotesOption, ActiveOption;
+    static const Option TitleOption, FirstNameOption, LastNameOption, EmailOption, PhoneOption,
+        CellPhoneOption, NumberOption, InternalIdOption, InternalNotesOption, ActiveOption;
     static const Option CustomerCompanyNameOption, CustomerTypeOption;
     static const Option SupplierNameOption, PaymentMethodOption;
     static const Option ContactCompanyNameOption, FunctionOption, ServiceOption;
@@ -83,6 +84,13 @@ public:
     static void AddSuppliers(CommandLine::RootCommand& root);
     static void AddContacts(CommandLine::RootCommand& root);
     static void AddColleagues(CommandLine::RootCommand& root);
+    static void AddHello(CommandLine::RootCommand& root);
+    static void AddWebhooks(CommandLine::RootCommand& root);
+    static void AddStats(CommandLine::RootCommand& root);
+    static void AddVats(CommandLine::RootCommand& root);
+    static void AddUnits(CommandLine::RootCommand& root);
+    static void AddClassifications(CommandLine::RootCommand& root);
+    static void AddSettings(CommandLine::RootCommand& root);
 };
 
 }  // namespace Korvane::Cli

@@ -51,6 +51,10 @@ class RecordFindAction : public KorvaneActionBase {
 // Create and update: the body is the input file's object (or a new one), with one member
 // set per field option given, in the kind's member order.
 class RecordBodyAction : public KorvaneActionBase {
+  public:
+    // The starting object read from JSON text: an object, or a new one for null.
+    static Json::Value ReadStartingObject(const std::string& text);
+
   protected:
     explicit RecordBodyAction(const RecordKind& kind) : kind_(kind) {}
     bool SetupArgs(const ParseResult& parseResult) override;
@@ -58,8 +62,6 @@ class RecordBodyAction : public KorvaneActionBase {
 
     bool HasAnyFlag() const;
     void ApplyFlags(Json::Value& body) const;
-    // The starting object read from JSON text: an object, or a new one for null.
-    static Json::Value ReadStartingObject(const std::string& text);
 
     const RecordKind& kind_;
 

@@ -62,6 +62,8 @@ class KorvaneHttpClient {
 
     // "" or "?" + key=value pairs joined by "&", both percent-encoded (RFC 3986, upper-case hex).
     static std::string BuildQuery(const QueryPairs& pairs);
+    // The text as an RFC 3986 data string: unreserved characters kept, every other byte as "%XX".
+    static std::string EscapeDataString(std::string_view text);
     // The pagination object of a response's paging headers, or none without "x-record-count".
     static std::optional<std::string> BuildPaginationJson(const HttpHeaders& headers);
 

@@ -98,6 +98,12 @@ void AppendPageItems(std::string_view page, std::vector<std::string>& items) {
 
 }  // namespace
 
+std::string KorvaneHttpClient::EscapeDataString(std::string_view text) {
+    std::string out;
+    AppendPercentEncoded(out, text);
+    return out;
+}
+
 std::string KorvaneHttpClient::BuildQuery(const QueryPairs& pairs) {
     std::string query;
     for (const auto& [key, value] : pairs) {

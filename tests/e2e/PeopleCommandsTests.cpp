@@ -1,47 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "FakeService.h"
-#include "RunKorvane.h"
+#include "ServiceSession.h"
 
 using namespace Korvane::Tests;
 
 namespace {
-
-struct Expected {
-    std::string method;
-    std::string target;
-    std::optional<std::string> body = std::nullopt;  // checked when given
-};
-
-// Runs korvane against a fresh fake service with a key in the environment.
-struct Session {
-    FakeService service;
-    TempDir work;
-
-    RunResult Run(std::vector<std::string> args, std::string stdinText = "", bool stdinIsNull = false) {
-        RunOptions options;
-        options.args = std::move(args);
-        options.args.insert(options.args.end(), {"--endpoint", service.BaseUrl()});
-        options.env = {{"KORVANE_CLI_API_KEY", "secret-key"}};
-        options.stdinText = std::move(stdinText);
-        options.stdinIsNull = stdinIsNull;
-        options.workingDir = work.Path();
-        return RunKorvane(options);
-    }
-
-    void ExpectRequests(const std::vector<Expected>& expected, const std::string& context) {
-        const std::vector<RecordedRequest> requests = service.Requests();
-        ASSERT_EQ(requests.size(), expected.size()) << context;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(requests[i].method, expected[i].method) << context;
-            EXPECT_EQ(requests[i].target, expected[i].target) << context;
-            EXPECT_EQ(requests[i].Header("X-API-KEY"), "secret-key") << context;
-            if (expected[i].body) {
-                EXPECT_EQ(requests[i].body, *expected[i].body) << context;
-            }
-        }
-    }
-};
 
 const std::string Customer =
     R"({"id":5,"number":"C5","companyName":"ACME","email":"a@acme.example","type":"Business"})";

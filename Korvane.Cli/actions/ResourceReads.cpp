@@ -1,0 +1,69 @@
+#include "Korvane.Cli/actions/ResourceReads.h"
+
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
+
+namespace Korvane::Cli::Actions {
+
+using Http::KorvaneHttpClient;
+using Output::OutputFormatter;
+
+const ObjectResource HelloResource{"/Hello", {}};
+const ObjectResource SettingsResource{"/v1/Settings", {}};
+const ObjectResource StatsByMonthResource{"/v1/Statistics/ByMonth", {{"year", &Setup::YearOption}}};
+const ObjectResource StatsTurnoverResource{"/v1/Statistics/SalesTurnover", {}};
+const ObjectResource StatsEvolutionResource{"/v1/Statistics/TurnoverEvolution",
+                                            {{"by", &Setup::ByOption}, {"years", &Setup::YearsOption}}};
+
+const ListResource VatsResource{"/v1/Vats", "id|rate|label"};
+const ListResource UnitsResource{"/v1/Units", "id|label|shortLabel"};
+const ListResource ClassificationsResource{"/v1/Classifications", "id|label|type",
+                                           &Setup::ClassificationTypeOption};
+const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
+
+namespace {
+
+// A text or integer option's value as the text it puts in a query, or none when not given.
+std::optional<std::string> QueryValue(const ParseResult& parseResult, const CommandLine::Option& option) {
+    if (option.Kind() == CommandLine::ValueKind::Integer) {
+        if (auto value = parseResult.GetInteger(option)) return std::to_string(*value);
+        return std::nullopt;
+    }
+    return parseResult.GetText(option);
+}
+
+}  // namespace
+
+bool ObjectReadAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    queryValues_.clear();
+    for (const QueryOption& query : resource_.query)
+        queryValues_.push_back(QueryValue(parseResult, *query.option));
+    return true;
+}
+
+int ObjectReadAction::ExecuteAsync() {
+    Http::QueryPairs pairs;
+    for (std::size_t i = 0; i < resource_.query.size(); ++i)
+        pairs.emplace_back(std::string(resource_.query[i].key), queryValues_[i]);
+    const std::string path = std::string(resource_.path) + KorvaneHttpClient::BuildQuery(pairs);
+    return OutputFormatter::WriteObject(Client().GetAsync(path), OutputType, NoColor);
+}
+
+bool ListReadAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    if (resource_.segment) segment_ = parseResult.GetText(*resource_.segment);
+    columns_ = parseResult.GetText(Setup::ColumnsOption);
+    return true;
+}
+
+int ListReadAction::ExecuteAsync() {
+    std::string path(resource_.path);
+    // Escaped whole, the value can only ever name the one segment.
+    if (segment_) path.append("/").append(KorvaneHttpClient::EscapeDataString(*segment_));
+    return OutputFormatter::WriteList(Client().GetAsync(path), OutputType, std::string(resource_.columns),
+                                      columns_, NoColor);
+}
+
+}  // namespace Korvane::Cli::Actions

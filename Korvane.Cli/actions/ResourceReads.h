@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Korvane.Cli/actions/KorvaneActionBase.h"
+#include "Korvane.Cli/commandline/CommandLine.h"
+
+// The commands that read one service resource with a single GET and print it: the connection
+// test, the settings, the statistics and the reference lists. Each named action is the shared
+// step with its resource's row.
+namespace Korvane::Cli::Actions {
+
+// A query key and the option (text or integer) whose value it carries.
+struct QueryOption {
+    std::string_view key;
+    const CommandLine::Option* option;
+};
+
+// A resource printed as one object.
+struct ObjectResource {
+    std::string_view path;
+    std::vector<QueryOption> query;  // in query order
+};
+
+// A resource printed as a list, taken as it comes (no paging).
+struct ListResource {
+    std::string_view path;
+    std::string_view columns;  // default columns
+    // An option whose value, when given, names one further path segment.
+    const CommandLine::Option* segment = nullptr;
+};
+
+class ObjectReadAction : public KorvaneActionBase {
+  protected:
+    explicit ObjectReadAction(const ObjectResource& resource) : resource_(resource) {}
+    bool SetupArgs(const ParseResult& parseResult) override;
+    int ExecuteAsync() override;
+
+  private:
+    const ObjectResource& resource_;
+    std::vector<std::optional<std::string>> queryValues_;
+};
+
+class ListReadAction : public KorvaneActionBase {
+  protected:
+    explicit ListReadAction(const ListResource& resource) : resource_(resource) {}
+    bool SetupArgs(const ParseResult& parseResult) override;
+    int ExecuteAsync() override;
+
+  private:
+    const ListResource& resource_;
+    std::optional<std::string> segment_, columns_;
+};
+
+template <const ObjectResource& Resource>
+class ObjectReadActionOf final : public ObjectReadAction {
+  public:
+    ObjectReadActionOf() : ObjectReadAction(Resource) {}
+};
+
+template <const ListResource& Resource>
+class ListReadActionOf final : public ListReadAction {
+  public:
+    ListReadActionOf() : ListReadAction(Resource) {}
+};
+
+extern const ObjectResource HelloResource, SettingsResource, StatsByMonthResource, StatsTurnoverResource,
+    StatsEvolutionResource;
+extern const ListResource VatsResource, UnitsResource, ClassificationsResource, WebhooksResource;
+
+using HelloAction = ObjectReadActionOf<HelloResource>;
+using SettingsAction = ObjectReadActionOf<SettingsResource>;
+using StatsMonthAction = ObjectReadActionOf<StatsByMonthResource>;
+using StatsTurnoverAction = ObjectReadActionOf<StatsTurnoverResource>;
+using StatsTurnoverEvolutionAction = ObjectReadActionOf<StatsEvolutionResource>;
+using VatsAction = ListReadActionOf<VatsResource>;
+using UnitsAction = ListReadActionOf<UnitsResource>;
+using ClassificationsAction = ListReadActionOf<ClassificationsResource>;
+using WebhookListAction = ListReadActionOf<WebhooksResource>;
+
+}  // namespace Korvane::Cli::Actions

@@ -1,0 +1,31 @@
+#include "ServiceSession.h"
+
+#include <gtest/gtest.h>
+
+namespace Korvane::Tests {
+
+RunResult Session::Run(std::vector<std::string> args, std::string stdinText, bool stdinIsNull) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.args.insert(options.args.end(), {"--endpoint", service.BaseUrl()});
+    options.env = {{"KORVANE_CLI_API_KEY", Key}};
+    options.stdinText = std::move(stdinText);
+    options.stdinIsNull = stdinIsNull;
+    options.workingDir = work.Path();
+    return RunKorvane(options);
+}
+
+void Session::ExpectRequests(const std::vector<Expected>& expected, const std::string& context) {
+    const std::vector<RecordedRequest> requests = service.Requests();
+    ASSERT_EQ(requests.size(), expected.size()) << context;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(requests[i].method, expected[i].method) << context;
+        EXPECT_EQ(requests[i].target, expected[i].target) << context;
+        EXPECT_EQ(requests[i].Header("X-API-KEY"), Key) << context;
+        if (expected[i].body) {
+            EXPECT_EQ(requests[i].body, *expected[i].body) << context;
+        }
+    }
+}
+
+}  // namespace Korvane::Tests

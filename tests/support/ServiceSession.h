@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeService.h"
+#include "RunKorvane.h"
+
+namespace Korvane::Tests {
+
+// A request a test expects the service to have received.
+struct Expected {
+    std::string method;
+    std::string target;
+    std::optional<std::string> body = std::nullopt;  // checked when given
+};
+
+// Runs korvane against a fresh fake service, with a key in the environment and a fresh
+// working folder.
+struct Session {
+    static constexpr const char* Key = "secret-key";
+
+    explicit Session(FakeService::Scheme scheme = FakeService::Scheme::Http) : service(scheme) {}
+
+    FakeService service;
+    TempDir work;
+
+    RunResult Run(std::vector<std::string> args, std::string stdinText = "", bool stdinIsNull = false);
+    // Every request received, in order, each with the key header.
+    void ExpectRequests(const std::vector<Expected>& expected, const std::string& context);
+};
+
+}  // namespace Korvane::Tests
