@@ -79,7 +79,8 @@ class Setup {
     static void Bind(Command& command, PlainFactory factory);
     static void Bind(Command& command, ParseResultFactory factory);
 
-    // The top-level command builders, in the order of the root's sub-commands.
+    // The top-level command builders, in the order of the root's sub-commands; each family of
+    // groups has its file in setup/.
     static void AddCustomers(CommandLine::RootCommand& root);
     static void AddSuppliers(CommandLine::RootCommand& root);
     static void AddContacts(CommandLine::RootCommand& root);

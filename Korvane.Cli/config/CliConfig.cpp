@@ -1,6 +1,5 @@
 #include "Korvane.Cli/config/CliConfig.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "Korvane.Cli/config/TextFile.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/SafeFileWriter.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config {
@@ -93,40 +93,13 @@ void CreateOwnerOnlyFolder(const fs::path& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowFileError("cannot create folder", folder);
 }
 
-void WriteAll(int fd, std::string_view text, const fs::path& path) {
-    while (!text.empty()) {
-        const ssize_t count = write(fd, text.data(), text.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) ThrowFileError("cannot write profile file", path);
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-    if (fsync(fd) != 0) ThrowFileError("cannot write profile file", path);
-}
-
-// Writes a new owner-only file beside the old one and renames it over it, so that a crash or a
-// full disk never leaves a half-written or readable profile file.
+// A profile file holds API keys: it is owner-only from its first byte, and a crash or a full
+// disk never leaves it half-written.
 void ReplaceOwnerOnly(const fs::path& file, std::string_view text) {
     // A linked profile file (kept with other dot-files) stays linked: the file it names is replaced.
     const fs::path target = fs::is_symlink(file) ? fs::weakly_canonical(file) : file;
     CreateOwnerOnlyFolder(target.parent_path());
-    fs::path temporaryPath = target;
-    temporaryPath.replace_filename(".cli.yaml.XXXXXX");
-    std::string temporary = temporaryPath.string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError("cannot create profile file", target);
-    try {
-        WriteAll(fd, text, target);
-        if (close(fd) != 0) ThrowFileError("cannot write profile file", target);
-    } catch (...) {
-        close(fd);
-        unlink(temporary.c_str());
-        throw;
-    }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        ThrowFileError("cannot replace profile file", target, error);
-    }
+    Platform::SafeFileWriter::Write(target, text, {}, 0600);
 }
 
 }  // namespace

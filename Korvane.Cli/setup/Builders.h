@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/actions/ActionBase.h"
+
+// The pieces every group builder is made of: a group under the root, and sub-commands
+// bound to the factory of their action.
+namespace Korvane::Cli::Builders {
+
+// A group directly under the root; groups have no action of their own.
+CommandLine::Command& AddGroup(CommandLine::Command& root, std::string name, std::string description);
+
+// A fresh "id" argument for one command (each command owns its own); it lives as long as the tree.
+const CommandLine::Argument& NewIdArgument(std::string description);
+
+// A sub-command whose action is made without values from the parse result.
+template <typename Action>
+CommandLine::Command& AddCommand(CommandLine::Command& group, std::string name, std::string description) {
+    CommandLine::Command& command =
+        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+    Setup::Bind(command, [] { return std::unique_ptr<Actions::ActionBase>(new Action()); });
+    return command;
+}
+
+// A sub-command that addresses one record: its action is made with the id argument's value.
+template <typename Action>
+CommandLine::Command& AddIdCommand(CommandLine::Command& group, std::string name, std::string description,
+                                   std::string idDescription = {}) {
+    CommandLine::Command& command =
+        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+    const CommandLine::Argument& id = NewIdArgument(std::move(idDescription));
+    command.Add(id);
+    Setup::Bind(command, [&id](const CommandLine::ParseResult& result) {
+        return std::unique_ptr<Actions::ActionBase>(new Action(*result.GetInteger(id)));
+    });
+    return command;
+}
+
+}  // namespace Korvane::Cli::Builders

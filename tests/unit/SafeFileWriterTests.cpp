@@ -1,0 +1,134 @@
+#include "Korvane.Cli/platform/SafeFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "RunKorvane.h"
+
+using Korvane::Cli::Platform::CancellationSource;
+using Korvane::Cli::Platform::OperationCanceledException;
+using Korvane::Tests::ReadFile;
+using Korvane::Tests::TempDir;
+namespace SafeFileWriter = Korvane::Cli::Platform::SafeFileWriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// The names in a folder, so that a left-over temporary file shows.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SafeFileWriter, WritesNewAndReplacesOldFilesWithTheExpectedMode) {
+    const mode_t mask = umask(022);
+    struct Case {
+        const char* name;
+        std::optional<mode_t> oldMode;  // none: no file yet
+        std::optional<mode_t> given;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file: the default mode", std::nullopt, std::nullopt, 0644},
+        {"replaced file keeps its mode", 0640, std::nullopt, 0640},
+        {"owner-only replaces a readable file", 0644, 0600, 0600},
+        {"owner-only new file", std::nullopt, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path() + "/out.pdf";
+        if (c.oldMode) {
+            dir.Write("out.pdf", "an old and longer content");
+            chmod(path.c_str(), *c.oldMode);
+        }
+        SafeFileWriter::Write(path, std::string("new\0bytes", 9), {}, c.given);
+        EXPECT_EQ(ReadFile(path), std::string("new\0bytes", 9));
+        EXPECT_EQ(ModeOf(path), c.expected);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.pdf"});
+    }
+    umask(mask);
+}
+
+TEST(SafeFileWriter, LinkedDestinationStaysLinkedAndItsFileIsReplaced) {
+    TempDir dir;
+    const std::string target = dir.Write("real/file.pdf", "old");
+    const std::string link = dir.Path() + "/link.pdf";
+    fs::create_symlink(target, link);
+    SafeFileWriter::Write(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Names(dir.Path() + "/real"), std::vector<std::string>{"file.pdf"});
+}
+
+TEST(SafeFileWriter, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.Write("out.pdf", "old content");
+
+    CancellationSource cancelled;
+    cancelled.Cancel();
+    EXPECT_THROW(SafeFileWriter::Write(path, "new content", cancelled.Token()), OperationCanceledException);
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.pdf"});
+
+    // A write that the system refuses half-way: the file size limit stops it after 4 KB.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(SafeFileWriter::Write(path, std::string(100000, 'x')), fs::filesystem_error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(SafeFileWriter, MissingFolderOrEmptyPathFailsAndCreatesNothing) {
+    TempDir dir;
+    for (const std::string& path : {dir.Path() + "/missing/out.pdf", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(SafeFileWriter::Write(path, "bytes"), fs::filesystem_error);
+    }
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+TEST(SafeFileWriter, DestinationThatIsNotARegularFileIsWrittenDirectly) {
+    TempDir dir;
+    const std::string fifo = dir.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    SafeFileWriter::Write(fifo, "through the pipe");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"pipe"});
+
+    // A device that refuses the bytes is an error, not a silent success.
+    EXPECT_THROW(SafeFileWriter::Write("/dev/full", "bytes"), fs::filesystem_error);
+}
+
+}  // namespace
