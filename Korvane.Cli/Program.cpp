@@ -46,7 +46,8 @@ int Main(int argc, char** argv) {
         exitCode = Run(argc, argv);
     } catch (const std::exception& error) {
         // Failures before any command runs (an unreadable .env file, say).
-        Platform::Console::Err().WriteLine("Unhandled exception. " + Platform::DescribeException(error));
+        Platform::Console::Err().WriteLine(
+            Platform::Console::ErrorText("Unhandled exception. " + Platform::DescribeException(error)));
         exitCode = 1;
     }
     Platform::Console::FlushAll();

@@ -38,12 +38,12 @@ int ActionBase::RunAsync(const ParseResult& parseResult, const Platform::Cancell
         const auto [code, hint] = ClassifyHttpStatus(status);
         EmitError(code, status, "API request failed with HTTP " + std::to_string(status) + ".", hint,
                   ParseDetail(error.ResponseBody()));
-        if (verbose_) Console::Err().WriteLine(Platform::DescribeException(error));
+        if (verbose_) Console::Err().WriteLine(Console::ErrorText(Platform::DescribeException(error)));
         return MapHttpStatusToExitCode(status);
     } catch (const Http::NetworkException& error) {
         EmitError("network_error", std::nullopt, std::string("Network error: ") + error.what(),
                   "Check connectivity and --endpoint.", std::nullopt);
-        if (verbose_) Console::Err().WriteLine(Platform::DescribeException(error));
+        if (verbose_) Console::Err().WriteLine(Console::ErrorText(Platform::DescribeException(error)));
         return 1;
     } catch (const Platform::OperationCanceledException&) {
         // An interrupt cancels the run's token; any other cancellation is the request limit.
@@ -210,7 +210,7 @@ void ActionBase::EmitError(std::string_view code, std::optional<int> status, std
             text += Reset;
             text += ' ';
         }
-        text += message;
+        text += Console::ErrorText(message);
         text += NewLine;
         if (detail) {
             text += "  ";
@@ -219,7 +219,7 @@ void ActionBase::EmitError(std::string_view code, std::optional<int> status, std
         }
         if (!hint.empty()) {
             text += "  ";
-            text += hint;
+            text += Console::ErrorText(hint);
             text += NewLine;
         }
     }
@@ -242,7 +242,7 @@ void ActionBase::WriteWarning(std::string_view message) const {
     if (Quiet) return;
     std::string text =
         NoColor ? std::string("Warning: ") : std::string(Yellow) + "Warning:" + std::string(Reset) + " ";
-    text += message;
+    text += Console::ErrorText(message);
     Console::Err().WriteLine(text);
 }
 

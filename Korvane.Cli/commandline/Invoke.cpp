@@ -12,10 +12,11 @@ namespace Console = Platform::Console;
 
 // The parser's own failure lines are red at a terminal, whatever the colour settings say.
 void WriteFailureLine(std::string_view text) {
+    const std::string shown = Console::ErrorText(text);
     if (Console::IsOutputRedirected()) {
-        Console::Err().WriteLine(text);
+        Console::Err().WriteLine(shown);
     } else {
-        Console::Err().WriteLine("\x1b[31m" + std::string(text) + "\x1b[0m");
+        Console::Err().WriteLine("\x1b[31m" + shown + "\x1b[0m");
     }
 }
 

@@ -53,8 +53,8 @@ void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
         if (CliConfig::ProfileNameRegex.IsMatch(name)) {
             section = &config.GetOrAdd(name);
         } else {
-            Platform::Console::Err() << "Warning: skipping invalid profile name '" << name
-                                     << "' in config file." << NewLine;
+            Platform::Console::Err() << "Warning: skipping invalid profile name '"
+                                     << Platform::Console::ErrorText(name) << "' in config file." << NewLine;
             section = nullptr;
         }
         return;

@@ -121,7 +121,7 @@ void DotEnv::Load(const fs::path& startFolder) {
         found->distrust ? std::variant<std::string, std::string_view>(*found->distrust) : ReadTrusted(*found);
     if (const auto* distrust = std::get_if<std::string_view>(&content)) {
         Platform::Console::Err() << "Warning: ignoring .env file " << *distrust << ": "
-                                 << found->path.string() << Platform::NewLine;
+                                 << Platform::Console::ErrorText(found->path.string()) << Platform::NewLine;
         return;
     }
     for (const std::string& line : SplitTextLines(std::get<std::string>(content))) SetFromLine(line);

@@ -297,7 +297,7 @@ std::string KorvaneHttpClient::ReadResponseAsync(const Response& response) {
 void KorvaneHttpClient::LogLine(std::string_view colour, std::string_view text) {
     std::string line;
     if (!noColor_) line.append("\x1b[").append(colour).append("m");
-    line.append(text);
+    line.append(Platform::Console::ErrorText(text));
     if (!noColor_) line.append("\x1b[0m");
     line.append(Platform::NewLine);
     auto& err = Platform::Console::Err();
@@ -316,7 +316,7 @@ void KorvaneHttpClient::LogResponse(int status, std::string_view body) {
     LogLine(IsSuccess(status) ? "32" : "31", "< " + Decimal(status));
     if (Platform::Unicode::Trim(body).empty()) return;
     auto& err = Platform::Console::Err();
-    err.Write(body);
+    err.Write(Platform::Console::ErrorText(body));
     err.Write(Platform::NewLine);
     err.Flush();
 }

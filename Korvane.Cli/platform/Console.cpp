@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "Korvane.Cli/platform/Unicode.h"
+#include "Korvane.Cli/platform/VisibleText.h"
 
 namespace Korvane::Cli::Platform {
 
@@ -93,6 +94,10 @@ bool IsOutputRedirected() {
 }
 bool IsErrorRedirected() {
     return !::isatty(STDERR_FILENO);
+}
+
+std::string ErrorText(std::string_view text) {
+    return IsErrorRedirected() ? std::string(text) : VisibleText(text, LineBreaks::Keep);
 }
 
 std::optional<int> TerminalWidth() {

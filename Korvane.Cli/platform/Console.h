@@ -53,6 +53,11 @@ bool IsInputRedirected();
 bool IsOutputRedirected();
 bool IsErrorRedirected();
 
+// Text from outside (a response body, a file's content or name, a token of the command line)
+// as standard error may show it: with visible escapes for its control characters when
+// standard error is a terminal, its line breaks kept; unchanged when it goes to a file or pipe.
+std::string ErrorText(std::string_view text);
+
 // The width of the terminal on standard output in columns, or none when stdout is not a
 // terminal or the terminal reports no width.
 std::optional<int> TerminalWidth();

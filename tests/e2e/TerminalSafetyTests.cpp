@@ -63,8 +63,8 @@ struct HostileService {
     }
 };
 
-// No byte that a terminal acts on: C0 controls but the line end and TSV's tab, DEL, C1 (encoded as C2 80..9F),
-// and the bidirectional controls (E2 80 AA..AE, E2 81 A6..A9).
+// No byte that a terminal acts on: C0 controls but the line end and TSV's tab, DEL, C1 (encoded as
+// C2 80..9F), and the bidirectional controls (E2 80 AA..AE, E2 81 A6..A9).
 void ExpectNothingThatActsOnATerminal(const std::string& text, const std::string& context) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -123,4 +123,47 @@ TEST(TerminalSafety, DataFormsAndRedirectedTablesKeepTheValuesExact) {
         for (const Json::Value& item : expected.Items())
             EXPECT_NE(r.out.find(item.Find("companyName")->Text()), std::string::npos) << form;
     }
+}
+
+TEST(TerminalSafety, StandardErrorShowsHostileTextAsVisibleEscapesAtATerminal) {
+    FakeService service;
+    const std::string page =
+        "<html>\x1b[2J\x1b[H<title>\x1b]0;owned\x07</title>\r\n<body>\xC2\x9B"
+        "1mDown</body>\n";
+    service.On("GET", "/v1/Customers", FakeResponse::Status(500, page).Header("Content-Type", "text/html"));
+    TempDir home;
+    home.Write(".korvane/cli.yaml", "[bad\x1b]52;c;eA==\x07]\n");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        // The verbose body log, the report, and the full text of the API error after it.
+        {{"customer", "list", "--verbose"},
+         {"<html>\\e[2J\\e[H<title>\\e]0;owned\\u0007</title>\r", "\\u009B1mDown",
+          "API error 500: <html>\\e[2J"}},
+        // A failure message that carries the user's file name.
+        {{"customer", "list", "-f", "x\x1b[8m.json"}, {"Cannot read input file: ", "x\\e[8m.json"}},
+        // A warning about the profile file.
+        {{"customer", "list"}, {"skipping invalid profile name 'bad\\e]52;c;eA==\\u0007'"}},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        options.args = c.args;
+        options.args.insert(options.args.end(), {"--endpoint", service.BaseUrl(), "--no-color"});
+        options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+        options.home = home.Path();
+        options.terminal = true;
+        const RunResult r = RunKorvane(options);
+        const std::string context = c.args.back();
+        EXPECT_NE(r.exitCode, 0) << context;
+        ExpectNothingThatActsOnATerminal(r.out, context);
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(r.out.find(shown), std::string::npos) << context << ": " << shown << "\n" << r.out;
+    }
+
+    // Redirected, the log keeps the body exact.
+    RunOptions redirected;
+    redirected.args = {"customer", "list", "--verbose", "--endpoint", service.BaseUrl()};
+    redirected.env = {{"KORVANE_CLI_API_KEY", "k"}};
+    EXPECT_NE(RunKorvane(redirected).err.find(page), std::string::npos);
 }
