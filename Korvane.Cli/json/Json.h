@@ -63,7 +63,8 @@ class Value {
     // The first member with exactly this name, or null when there is none.
     const Value* Find(std::string_view name) const;
     Value* Find(std::string_view name);
-    // Replaces the value of the first member with this name in its place, or appends one.
+    // Replaces the value of the first member with this name in its place and removes the later
+    // ones of that name, or appends a member.
     void Set(std::string_view name, Value value);
     void Push(Value item) { Items().push_back(std::move(item)); }
 

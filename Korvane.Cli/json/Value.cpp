@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -88,11 +89,18 @@ Value* Value::Find(std::string_view name) {
 }
 
 void Value::Set(std::string_view name, Value value) {
-    if (Value* existing = Find(name)) {
-        *existing = std::move(value);
+    std::vector<Member>& members = Members();
+    const auto first = std::find_if(members.begin(), members.end(),
+                                    [name](const Member& member) { return member.first == name; });
+    if (first == members.end()) {
+        members.emplace_back(std::string(name), std::move(value));
         return;
     }
-    Members().emplace_back(std::string(name), std::move(value));
+    first->second = std::move(value);
+    // A later member of the same name would win with most readers and undo the change.
+    members.erase(std::remove_if(std::next(first), members.end(),
+                                 [name](const Member& member) { return member.first == name; }),
+                  members.end());
 }
 
 bool operator==(const Value& a, const Value& b) {

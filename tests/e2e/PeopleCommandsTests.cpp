@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Korvane.Cli/json/Json.h"
 #include "ServiceSession.h"
 
 using namespace Korvane::Tests;
+namespace Json = Korvane::Cli::Json;
 
 namespace {
 
@@ -182,6 +184,39 @@ TEST(PeopleCommands, CreateAndUpdateBodies) {
         if (!requests.empty() && requests.back().method != "GET") {
             EXPECT_EQ(requests.back().Header("Content-Type"), "application/json; charset=utf-8") << context;
         }
+    }
+}
+
+// A later member of the same name would win with most readers, so an option must not leave one.
+TEST(PeopleCommands, AFieldOptionReplacesEveryMemberOfItsName) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;  // the input file, or the fetched record for an update without one
+        std::string sent;   // compact
+    } cases[] = {
+        {{"customer", "create", "--email", "new", "-f", "in.json"},
+         R"({"email":"old","x":1,"email":"older"})",
+         R"({"email":"new","x":1})"},
+        {{"customer", "update", "6", "--email", "x", "--type", "Y"},
+         R"({"id":6,"email":"a","type":"T","email":"b","type":"U"})",
+         R"({"id":6,"email":"x","type":"Y"})"},
+        {{"customer", "create", "--email", "e", "-f", "in.json"},
+         R"({"email":"1","email":"2","n":0,"email":"3"})",
+         R"({"email":"e","n":0})"},
+        {{"customer", "create", "--email", "e", "-f", "in.json"},
+         R"({"o":{"email":"in","email":"in2"},"x":1,"x":2,"email":"a","email":"b"})",
+         R"({"o":{"email":"in","email":"in2"},"x":1,"x":2,"email":"e"})"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.On("GET", "/v1/Customers/6", FakeResponse::Json(c.input));
+        session.service.OnAny(FakeResponse::Json(R"({"id":9})"));
+        session.work.Write("in.json", c.input);
+        const RunResult r = session.Run(c.args);
+        const std::string context = testing::PrintToString(c.args);
+        ASSERT_EQ(r.exitCode, 0) << context << r.err;
+        const std::string body = session.service.Requests().back().body;
+        EXPECT_EQ(Json::ToCompact(Json::Parse(body)), c.sent) << context << body;
     }
 }
 
