@@ -215,6 +215,9 @@ const CommandLine::RootCommand& Setup::Root() {
         AddHello(*command);
         AddCustomers(*command);
         AddSuppliers(*command);
+        AddInvoices(*command);
+        AddQuotes(*command);
+        AddCredits(*command);
         AddContacts(*command);
         AddColleagues(*command);
         AddWebhooks(*command);

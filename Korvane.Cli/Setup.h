@@ -83,6 +83,9 @@ class Setup {
     // groups has its file in setup/.
     static void AddCustomers(CommandLine::RootCommand& root);
     static void AddSuppliers(CommandLine::RootCommand& root);
+    static void AddInvoices(CommandLine::RootCommand& root);
+    static void AddQuotes(CommandLine::RootCommand& root);
+    static void AddCredits(CommandLine::RootCommand& root);
     static void AddContacts(CommandLine::RootCommand& root);
     static void AddColleagues(CommandLine::RootCommand& root);
     static void AddHello(CommandLine::RootCommand& root);

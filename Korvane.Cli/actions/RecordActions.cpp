@@ -48,6 +48,9 @@ bool RecordListAction::SetupArgs(const ParseResult& parseResult) {
     pageSize_ = parseResult.GetInteger(Setup::PageSizeOption);
     allPages_ = parseResult.GetFlag(Setup::AllPagesOption);
     columns_ = parseResult.GetText(Setup::ColumnsOption);
+    filters_.clear();
+    for (const QueryOption& filter : kind_.listFilters)
+        filters_.push_back(QueryValue(parseResult, *filter.option));
     return true;
 }
 
@@ -55,12 +58,14 @@ int RecordListAction::ExecuteAsync() {
     std::optional<std::int32_t> pageSize = pageSize_;
     if (!pageSize) pageSize = allPages_ ? std::optional<std::int32_t>(100) : limit_;
     // Under --all-pages the fetch numbers the pages itself, starting at --page.
-    const std::vector<std::pair<std::string, std::optional<std::string>>> pairs = {
+    Http::QueryPairs pairs = {
         {"query", query_},
         {"PageIndex", allPages_ ? std::nullopt : IntegerText(page_)},
         {"PageSize", IntegerText(pageSize)},
         {"OrderBy", orderBy_},
     };
+    for (std::size_t i = 0; i < kind_.listFilters.size(); ++i)
+        pairs.emplace_back(std::string(kind_.listFilters[i].key), filters_[i]);
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
     const std::string text =
         allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1)) : Client().GetPagedAsync(path);
@@ -74,14 +79,14 @@ int RecordGetAction::ExecuteAsync() {
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
     criteria_.clear();
-    for (const FindCriterion& criterion : kind_.criteria)
-        criteria_.push_back(parseResult.GetText(*criterion.option));
+    for (const QueryOption& criterion : kind_.criteria)
+        criteria_.push_back(QueryValue(parseResult, *criterion.option));
     columns_ = parseResult.GetText(Setup::ColumnsOption);
     return true;
 }
 
 int RecordFindAction::ExecuteAsync() {
-    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+    Http::QueryPairs pairs;
     for (std::size_t i = 0; i < kind_.criteria.size(); ++i)
         pairs.emplace_back(std::string(kind_.criteria[i].key), criteria_[i]);
     const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(pairs);

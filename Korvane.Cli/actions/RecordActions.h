@@ -22,6 +22,7 @@ class RecordListAction : public KorvaneActionBase {
     std::optional<std::string> query_, orderBy_, columns_;
     bool allPages_ = false;
     std::optional<std::int32_t> limit_, page_, pageSize_;
+    std::vector<std::optional<std::string>> filters_;  // the kind's list filters, in order
 };
 
 class RecordGetAction : public KorvaneActionBase {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
 
 namespace Korvane::Cli::Actions {
@@ -13,21 +14,16 @@ struct FieldOption {
     std::string_view member;
 };
 
-// A find criterion and its query key.
-struct FindCriterion {
-    const CommandLine::Option* option;
-    std::string_view key;
-};
-
 // What one kind of record gives to the shared list, get, find, create, update and delete steps.
 struct RecordKind {
-    std::string_view word;         // in lower case, as in "Delete customer 42?"
-    std::string_view path;         // "/v1/Customers"; records are path + "/" + id
-    std::string_view listColumns;  // default columns of list
-    std::string_view findColumns;  // default columns of find
-    std::vector<FindCriterion> criteria;
-    std::vector<FieldOption> fields;      // in body-member order
-    std::string_view missingDataMessage;  // create/update with neither a file nor a field option
+    std::string_view word;                      // in lower case, as in "Delete customer 42?"
+    std::string_view path;                      // "/v1/Customers"; records are path + "/" + id
+    std::string_view listColumns;               // default columns of list
+    std::string_view findColumns;               // default columns of find
+    std::vector<QueryOption> criteria;          // of find, in query order
+    std::vector<FieldOption> fields;            // in body-member order
+    std::string_view missingDataMessage;        // create/update with neither a file nor a field option
+    std::vector<QueryOption> listFilters = {};  // list query pairs after the shared four
 };
 
 // The fields every people record shares, first in each people kind's fields.

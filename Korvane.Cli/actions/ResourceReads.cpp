@@ -22,19 +22,6 @@ const ListResource ClassificationsResource{"/v1/Classifications", "id|label|type
                                            &Setup::ClassificationTypeOption};
 const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
 
-namespace {
-
-// A text or integer option's value as the text it puts in a query, or none when not given.
-std::optional<std::string> QueryValue(const ParseResult& parseResult, const CommandLine::Option& option) {
-    if (option.Kind() == CommandLine::ValueKind::Integer) {
-        if (auto value = parseResult.GetInteger(option)) return std::to_string(*value);
-        return std::nullopt;
-    }
-    return parseResult.GetText(option);
-}
-
-}  // namespace
-
 bool ObjectReadAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
     queryValues_.clear();

@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
+#include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
 
 // The commands that read one service resource with a single GET and print it: the connection
 // test, the settings, the statistics and the reference lists. Each named action is the shared
 // step with its resource's row.
 namespace Korvane::Cli::Actions {
-
-// A query key and the option (text or integer) whose value it carries.
-struct QueryOption {
-    std::string_view key;
-    const CommandLine::Option* option;
-};
 
 // A resource printed as one object.
 struct ObjectResource {

@@ -37,7 +37,7 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
                                                                   group.idDescription);
     CommandLine::Command& find =
         Builders::AddCommand<GroupAction<RecordFindAction, Records>>(command, "find", group.findDescription);
-    for (const FindCriterion& criterion : Records.criteria) find.Add(*criterion.option);
+    for (const QueryOption& criterion : Records.criteria) find.Add(*criterion.option);
     addFieldOptions(Builders::AddCommand<GroupAction<RecordCreateAction, Records>>(command, "create",
                                                                                    group.createDescription));
     addFieldOptions(Builders::AddIdCommand<GroupAction<RecordUpdateAction, Records>>(
