@@ -46,7 +46,8 @@ std::string ReadTextFile(const std::string& path) {
     while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get()))
         text.append(buffer, count);
     if (std::ferror(file.get())) throw std::runtime_error(path + ": " + std::strerror(errno));
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.starts_with(Platform::Unicode::Utf8ByteOrderMark))
+        text.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
     return text;
 }
 

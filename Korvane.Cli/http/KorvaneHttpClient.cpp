@@ -107,7 +107,8 @@ bool IsLatin1(std::string_view charset) {
 }
 
 // The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
-// when it names none), where bytes that are not UTF-8 become U+FFFD.
+// when it names none) without a leading byte-order mark, where bytes that are not UTF-8
+// become U+FFFD.
 std::string DecodeBody(const std::string& bytes, std::string_view contentType) {
     std::string text;
     text.reserve(bytes.size());
@@ -115,7 +116,8 @@ std::string DecodeBody(const std::string& bytes, std::string_view contentType) {
         for (const unsigned char byte : bytes) Platform::Unicode::AppendUtf8(text, byte);
         return text;
     }
-    for (std::size_t pos = 0; pos < bytes.size();)
+    const bool marked = bytes.starts_with(Platform::Unicode::Utf8ByteOrderMark);
+    for (std::size_t pos = marked ? Platform::Unicode::Utf8ByteOrderMark.size() : 0; pos < bytes.size();)
         Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(bytes, pos));
     return text;
 }

@@ -226,6 +226,14 @@ class ToonReader::Parser {
 };
 
 std::string ToonReader::ToJson(std::string_view text) {
+    // Bytes that are not UTF-8 would reach the request as U+FFFD: not what the file said.
+    std::size_t lineNumber = 1;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (text[pos] == '\n') ++lineNumber;
+        bool valid;
+        Unicode::DecodeUtf8(text, pos, valid);
+        Expect(valid, "line ", lineNumber, " is not valid UTF-8");
+    }
     std::vector<Line> lines = Tokenize(text);
     if (lines.empty()) return "{}";
     Parser parser(std::move(lines));

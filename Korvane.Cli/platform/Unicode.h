@@ -8,6 +8,8 @@
 namespace Korvane::Cli::Platform::Unicode {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
+// U+FEFF encoded, as some writers put it before UTF-8 text.
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Decodes the code point at `pos` and advances `pos` past it; an invalid or truncated
 // sequence yields U+FFFD and advances by one byte.

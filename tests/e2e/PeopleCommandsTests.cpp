@@ -413,6 +413,10 @@ TEST(PeopleCommands, RefusedRunsSendNothing) {
         {{"customer", "create", "-f", "bad.toon"}, "bad.toon", "tags[3]: a,b\n", 2, "input_error"},
         {{"customer", "create", "-f", "list.json"}, "list.json", "[1]", 1, ""},
         {{"customer", "create", "-f", "text.json"}, "text.json", "not json", 1, ""},
+        // Bytes that are not UTF-8: refused by the readers, and by the JSON parse of the body.
+        {{"customer", "create", "-f", "bad8.yaml"}, "bad8.yaml", "name: caf\xE9\n", 2, "input_error"},
+        {{"customer", "create", "-f", "bad8.toon"}, "bad8.toon", "name: caf\xE9\n", 2, "input_error"},
+        {{"customer", "create", "-f", "bad8.json"}, "bad8.json", "{\"name\":\"caf\xE9\"}", 1, ""},
         {{"customer", "list", "--output", "xml"}, "", "", 2, "bad_output_type"},
     };
     for (const auto& c : cases) {

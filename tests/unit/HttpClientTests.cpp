@@ -198,6 +198,7 @@ TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
         {"br", FakeResponse{.body = json, .encoding = ContentEncoding::Brotli}, json, 0},
         {"zstd", FakeResponse{.body = json, .encoding = ContentEncoding::Zstd}, json, 0},
         {"not UTF-8", FakeResponse::Json("\"caf\xE9\""), "\"caf\xEF\xBF\xBD\"", 0},
+        {"UTF-8 byte-order mark", FakeResponse::Json("\xEF\xBB\xBF" + json), json, 0},
         {"no charset: UTF-8",
          FakeResponse::Status(200, "\"caf\xC3\xA9\"").Header("Content-Type", "text/plain"), "\"caf\xC3\xA9\"",
          0},

@@ -112,6 +112,8 @@ TEST(ToonReader, MalformedInputGivesItsMessage) {
         {"a: NaN", "Invalid TOON: NaN is not a finite number, which JSON cannot hold"},
         {"[2]: 1,-infinity", "Invalid TOON: -infinity is not a finite number, which JSON cannot hold"},
         {"1e400", "Invalid TOON: 1e400 is not a finite number, which JSON cannot hold"},
+        {"a: 1\nb: caf\xE9", "Invalid TOON: line 2 is not valid UTF-8"},
+        {"a: \"\xC0\xAF\"", "Invalid TOON: line 1 is not valid UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.toon), c.json) << c.toon;
 }
