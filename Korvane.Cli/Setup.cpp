@@ -212,6 +212,9 @@ const CommandLine::RootCommand& Setup::Root() {
               &MdOption, &TsvOption, &CsvOption, &ToonOption, &ProfileOption})
             command->Add(*option);
         Bind(*command, [] { return std::unique_ptr<Actions::ActionBase>(new Actions::DefaultAction()); });
+        AddAbout(*command);
+        AddVersion(*command);
+        AddConfig(*command);
         AddHello(*command);
         AddCustomers(*command);
         AddSuppliers(*command);

@@ -81,6 +81,9 @@ class Setup {
 
     // The top-level command builders, in the order of the root's sub-commands; each family of
     // groups has its file in setup/.
+    static void AddAbout(CommandLine::RootCommand& root);
+    static void AddVersion(CommandLine::RootCommand& root);
+    static void AddConfig(CommandLine::RootCommand& root);
     static void AddCustomers(CommandLine::RootCommand& root);
     static void AddSuppliers(CommandLine::RootCommand& root);
     static void AddInvoices(CommandLine::RootCommand& root);

@@ -1,6 +1,52 @@
 #include "Korvane.Cli/actions/AboutAction.h"
 
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/config/CliConfig.h"
+#include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
+
 namespace Korvane::Cli::Actions {
+
+namespace {
+
+std::string OsName(const utsname& system) {
+#if defined(__APPLE__)
+    (void)system;
+    return "macOS";
+#elif defined(_WIN32)
+    (void)system;
+    return "Windows";
+#elif defined(__linux__)
+    (void)system;
+    return "Linux";
+#else
+    return system.sysname;
+#endif
+}
+
+// The user's temporary folder as the platform names it, with a trailing separator.
+std::string TempPath() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder && *folder ? folder : "/tmp/";
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+std::string LocalDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+}  // namespace
 
 std::string AboutAction::GetVersion() {
     return GetVersion(KORVANE_INFORMATIONAL_VERSION, KORVANE_NUMERIC_VERSION);
@@ -17,6 +63,40 @@ std::string AboutAction::GetVersion(std::string_view informationalVersion, std::
         return std::string(numericVersion.substr(0, dot));
     }
     return "0.0.0";
+}
+
+std::string AboutAction::OsVersion(std::string_view release) {
+    std::string version;
+    int fields = 0;
+    for (std::size_t pos = 0;
+         fields < 4 && pos < release.size() && release[pos] >= '0' && release[pos] <= '9';) {
+        const std::size_t end = release.find_first_not_of("0123456789", pos);
+        if (fields > 0) version += '.';
+        version.append(release.substr(pos, end - pos));
+        ++fields;
+        if (end == std::string_view::npos || release[end] != '.') break;
+        pos = end + 1;
+    }
+    for (; fields < 2; ++fields) version += fields == 0 ? "0" : ".0";
+    return version;
+}
+
+int AboutAction::ExecuteAsync() {
+    utsname system{};
+    uname(&system);
+    const Json::Value about = Json::Value::Object({
+        {"name", Json::Value::String("Korvane CLI")},
+        {"version", Json::Value::String(GetVersion())},
+        {"configFile", Json::Value::String(Config::CliConfig::ConfigFile())},
+        {"keychain",
+         Json::Value::String(std::string(Config::Keychain::SecretStoreFactory::Get().DisplayName()))},
+        {"os", Json::Value::String(OsName(system))},
+        {"osVersion", Json::Value::String(OsVersion(system.release))},
+        {"tempPath", Json::Value::String(TempPath())},
+        {"dateTime", Json::Value::String(LocalDateTime())},
+        {"website", Json::Value::String(std::string(Settings::WebsiteUrl))},
+    });
+    return Output::OutputFormatter::WriteObject(Json::ToCompact(about), OutputType, NoColor);
 }
 
 }  // namespace Korvane::Cli::Actions

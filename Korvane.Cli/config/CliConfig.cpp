@@ -1,6 +1,7 @@
 #include "Korvane.Cli/config/CliConfig.h"
 
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "Korvane.Cli/config/TextFile.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -165,6 +167,34 @@ std::string CliConfig::ConfigDir() {
 
 std::string CliConfig::ConfigFile() {
     return (fs::path(ConfigDir()) / "cli.yaml").string();
+}
+
+ProfileFileLock::ProfileFileLock(const fs::path& file, std::chrono::milliseconds wait) {
+    CreateOwnerOnlyFolder(file.parent_path());
+    std::string lockName = file.filename().string();
+    lockName.insert(0, 1, '.').append(".lock");
+    const fs::path lockPath = file.parent_path() / lockName;
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) ThrowFileError("cannot open the profile file's lock", lockPath);
+    // Polled rather than a blocking flock, so that the wait has a bound.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        close(fd_);
+        if (error != EWOULDBLOCK) ThrowFileError("cannot lock the profile file", lockPath, error);
+        throw std::runtime_error("Another korvane command kept the profile file locked (" +
+                                 lockPath.string() + "); try again.");
+    }
+}
+
+ProfileFileLock::~ProfileFileLock() {
+    close(fd_);  // releases the lock
 }
 
 bool ProfileNamePattern::IsMatch(std::string_view name) const {

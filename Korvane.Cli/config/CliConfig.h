@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -83,6 +84,24 @@ class CliConfig {
 
     // 1 to 64 ASCII letters, digits, hyphens or underscores.
     static constexpr ProfileNamePattern ProfileNameRegex{};
+};
+
+// An exclusive lock on a lock file beside the profile file (".cli.yaml.lock" for "cli.yaml"),
+// held by a command from loading the file to saving it, so that two commands changing
+// different profiles at the same time do not lose either change.
+class ProfileFileLock {
+  public:
+    static constexpr std::chrono::milliseconds DefaultWait{10'000};
+
+    // Waits at most `wait` for another holder to let go. Throws std::runtime_error when the
+    // wait runs out, std::filesystem::filesystem_error when the lock file cannot be opened.
+    explicit ProfileFileLock(const std::filesystem::path& file, std::chrono::milliseconds wait = DefaultWait);
+    ~ProfileFileLock();
+    ProfileFileLock(const ProfileFileLock&) = delete;
+    ProfileFileLock& operator=(const ProfileFileLock&) = delete;
+
+  private:
+    int fd_ = -1;
 };
 
 }  // namespace Korvane::Cli::Config

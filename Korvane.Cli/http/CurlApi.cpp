@@ -1,5 +1,6 @@
 #include "Korvane.Cli/http/CurlApi.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,17 @@ CurlApi Load() {
 }
 
 }  // namespace
+
+void ApplyTransferDefaults(void* curl) {
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    SetOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
+    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The OpenSSL convention, so that a TLS-inspecting proxy's own authority can be trusted.
+    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
+        SetOption(curl, CURLOPT_CAINFO, caFile);
+}
 
 const CurlApi& Curl() {
     // A load that throws is tried again on the next call.

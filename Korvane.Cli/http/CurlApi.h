@@ -5,6 +5,10 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include <stdexcept>
+
+#include "Korvane.Cli/http/Decimal.h"
+
 namespace Korvane::Cli::Http {
 
 // The libcurl functions the program calls.
@@ -30,5 +34,18 @@ struct CurlApi {
 // table. Throws std::runtime_error naming what is missing when the library or one of its
 // functions cannot be found.
 const CurlApi& Curl();
+
+// Sets one option of an easy handle; throws std::runtime_error when libcurl refuses it.
+template <class T>
+void SetOption(void* curl, CURLoption option, T value) {
+    const CURLcode code = Curl().easy_setopt(curl, option, value);
+    if (code != CURLE_OK)
+        throw std::runtime_error("The HTTPS library refused a setting (option " + Decimal(option) +
+                                 "): " + Curl().easy_strerror(code));
+}
+
+// What every request of the program uses: http and https only, no signals, every content
+// coding libcurl decodes, and TLS certificates verified (against SSL_CERT_FILE when set).
+void ApplyTransferDefaults(void* curl);
 
 }  // namespace Korvane::Cli::Http

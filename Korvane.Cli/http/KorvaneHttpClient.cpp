@@ -1,6 +1,5 @@
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -17,16 +16,7 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in the class must fit li
 
 namespace {
 
-constexpr const char* AcceptEncoding = "gzip, deflate, br, zstd";
 constexpr const char* JsonContentType = "Content-Type: application/json; charset=utf-8";
-
-template <class T>
-void SetOption(void* curl, CURLoption option, T value) {
-    const CURLcode code = Curl().easy_setopt(curl, option, value);
-    if (code != CURLE_OK)
-        throw std::runtime_error("The HTTPS library refused a setting (option " + Decimal(option) +
-                                 "): " + Curl().easy_strerror(code));
-}
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
@@ -163,14 +153,7 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
     if (!curl_) throw std::runtime_error("The HTTPS library could not create a connection handle.");
     baseUrl_ = url.release();
     try {
-        SetOption(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-        SetOption(curl_, CURLOPT_NOSIGNAL, 1L);
-        SetOption(curl_, CURLOPT_ACCEPT_ENCODING, AcceptEncoding);
-        SetOption(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-        SetOption(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The OpenSSL convention, so that a TLS-inspecting proxy's own authority can be trusted.
-        if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
-            SetOption(curl_, CURLOPT_CAINFO, caFile);
+        ApplyTransferDefaults(curl_);
         SetOption(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
         SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBody);
         SetOption(curl_, CURLOPT_HEADERFUNCTION, &OnHeader);

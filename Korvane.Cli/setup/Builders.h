@@ -26,18 +26,29 @@ CommandLine::Command& AddCommand(CommandLine::Command& group, std::string name, 
     return command;
 }
 
+// A sub-command with an argument of its own: its action is made with what `value` reads
+// from the parse result for that argument.
+template <typename Action, typename Value>
+CommandLine::Command& AddArgumentCommand(CommandLine::Command& group, std::string name,
+                                         std::string description, const CommandLine::Argument& argument,
+                                         Value value) {
+    CommandLine::Command& command =
+        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+    command.Add(argument);
+    Setup::Bind(command, [&argument, value](const CommandLine::ParseResult& result) {
+        return std::unique_ptr<Actions::ActionBase>(new Action(value(result, argument)));
+    });
+    return command;
+}
+
 // A sub-command that addresses one record: its action is made with the id argument's value.
 template <typename Action>
 CommandLine::Command& AddIdCommand(CommandLine::Command& group, std::string name, std::string description,
                                    std::string idDescription = {}) {
-    CommandLine::Command& command =
-        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
-    const CommandLine::Argument& id = NewIdArgument(std::move(idDescription));
-    command.Add(id);
-    Setup::Bind(command, [&id](const CommandLine::ParseResult& result) {
-        return std::unique_ptr<Actions::ActionBase>(new Action(*result.GetInteger(id)));
-    });
-    return command;
+    return AddArgumentCommand<Action>(group, std::move(name), std::move(description),
+                                      NewIdArgument(std::move(idDescription)),
+                                      [](const CommandLine::ParseResult& result,
+                                         const CommandLine::Argument& id) { return *result.GetInteger(id); });
 }
 
 }  // namespace Korvane::Cli::Builders

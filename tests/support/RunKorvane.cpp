@@ -73,13 +73,24 @@ RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (!options.stdinText.empty()) {
-        const ssize_t ignored = write(master, options.stdinText.data(), options.stdinText.size());
+    const auto type = [master](const std::string& text) {
+        const ssize_t ignored = write(master, text.data(), text.size());
         (void)ignored;
-    }
+    };
+    if (!options.stdinText.empty()) type(options.stdinText);
     RunResult result;
+    std::size_t nextStep = 0;
+    std::size_t searchFrom = 0;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        while (nextStep < options.dialogue.size()) {
+            const auto& [cue, answer] = options.dialogue[nextStep];
+            const std::size_t at = result.out.find(cue, searchFrom);
+            if (at == std::string::npos) break;
+            searchFrom = at + cue.size();
+            type(answer);
+            ++nextStep;
+        }
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(options.timeoutSeconds)) {
             kill(pid, SIGKILL);
             break;

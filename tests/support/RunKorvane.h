@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Korvane::Tests {
@@ -28,6 +29,8 @@ struct RunOptions {
     // receives everything the child wrote (stdinText is typed into it).
     bool terminal = false;
     int terminalColumns = 80;
+    // On a terminal: each time the output (after the previous match) shows `first`, type `second`.
+    std::vector<std::pair<std::string, std::string>> dialogue;
     // Send this signal after `signalAfterMs` milliseconds (0: none).
     int signal = 0;
     int signalAfterMs = 0;

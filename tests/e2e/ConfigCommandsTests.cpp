@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "RunKorvane.h"
+
+using namespace Korvane::Tests;
+
+namespace {
+
+const std::string Page = "You can find your API key at https://app.korvane.com/go/settings/apis\n";
+const std::string PlainTextWarning =
+    "Warning: OS keychain not available \u2014 API key will be stored in plain text.\n";
+
+// A home folder whose profile file the commands read and change; no secret store is reachable.
+struct Home {
+    TempDir folder;
+
+    std::string File() const { return folder.Path() + "/.korvane/cli.yaml"; }
+    void WriteProfiles(const std::string& text) const { folder.Write(".korvane/cli.yaml", text); }
+    std::string Profiles() const { return ReadFile(File()); }
+    bool HasFile() const { return std::filesystem::exists(File()); }
+
+    RunOptions Options(std::vector<std::string> args) const {
+        RunOptions options;
+        options.args = std::move(args);
+        options.home = folder.Path();
+        options.env = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_COLOR", "1"}};
+        return options;
+    }
+    RunResult Run(std::vector<std::string> args) const { return RunKorvane(Options(std::move(args))); }
+};
+
+unsigned Mode(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(ConfigCreate, WithoutAStoreTheKeyGoesToTheOwnerOnlyFile) {
+    Home home;
+    const RunResult r = home.Run({"config", "create", "--api-key", "key-1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, PlainTextWarning);
+    EXPECT_EQ(r.out, "Profile 'default' saved to " + home.File() + "\n");
+    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=https://api.korvane.com\napiKey=key-1\n\n");
+    EXPECT_EQ(Mode(home.File()), 0600u);
+    EXPECT_EQ(Mode(home.folder.Path() + "/.korvane"), 0700u);
+
+    // Colour on: the word alone is yellow.
+    RunOptions coloured = home.Options({"config", "create", "--api-key", "key-2"});
+    coloured.env.erase("NO_COLOR");
+    EXPECT_EQ(
+        RunKorvane(coloured).err,
+        "\x1b[33mWarning:\x1b[0m OS keychain not available \u2014 API key will be stored in plain text.\n");
+}
+
+// Any option, or standard input that is not a terminal, takes the values without asking.
+TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
+    const std::string stored = "[work]\nendpoint=https://stored.example\noutput=json\napiKey=old-key\n\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> args;
+        std::string after;
+        std::string err;
+    } cases[] = {
+        {"a new profile goes after the others",
+         stored,
+         {"create", "staging", "--api-key", "k2"},
+         stored + "[staging]\nendpoint=https://api.korvane.com\napiKey=k2\n\n",
+         PlainTextWarning},
+        {"only the output changes; the key is stored again",
+         stored,
+         {"create", "work", "--default-output", "yaml"},
+         "[work]\nendpoint=https://stored.example\noutput=yaml\napiKey=old-key\n\n",
+         PlainTextWarning},
+        {"a name in other letter case updates the stored profile",
+         stored,
+         {"create", "WORK", "--endpoint", "https://new.example"},
+         "[work]\nendpoint=https://new.example\noutput=json\napiKey=old-key\n\n",
+         PlainTextWarning},
+        {"a blank key keeps the stored one",
+         stored,
+         {"create", "work", "--api-key", " "},
+         stored,
+         PlainTextWarning},
+        {"an empty endpoint leaves a profile without one",
+         "[work]\napiKey=old-key\n",
+         {"create", "work", "--endpoint", ""},
+         "[work]\napiKey=old-key\n\n",
+         PlainTextWarning},
+        {"a blank output keeps the stored one",
+         stored,
+         {"create", "work", "--default-output", "  "},
+         stored,
+         PlainTextWarning},
+        {"any output name is kept as given",
+         "",
+         {"create", "--default-output", "whatever"},
+         "[default]\nendpoint=https://api.korvane.com\noutput=whatever\n\n",
+         ""},
+        {"no key anywhere: endpoint and output only",
+         "",
+         {"create"},
+         "[default]\nendpoint=https://api.korvane.com\n\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        if (!c.before.empty()) home.WriteProfiles(c.before);
+        std::vector<std::string> args{"config"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunOptions options = home.Options(args);
+        // The key in the environment is no stored key.
+        options.env["KORVANE_CLI_API_KEY"] = "env-key";
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
+        EXPECT_EQ(home.Profiles(), c.after) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_NE(r.out.find("' saved to " + home.File()), std::string::npos) << c.what << r.out;
+    }
+}
+
+TEST(ConfigCreate, QuietWritesNothingWithoutPrompts) {
+    Home home;
+    const RunResult r = home.Run({"config", "create", "--api-key", "k", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(home.Profiles().find("apiKey=k\n"), std::string::npos);
+}
+
+TEST(ConfigCreate, RefusesBadNamesAndValuesThatWouldBreakTheFile) {
+    const std::string rule = "Use only letters, digits, hyphens and underscores (max 64 chars).";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"config", "create", ""}, R"(Invalid profile name \u0027\u0027. )" + rule},
+        {{"config", "create", std::string(65, 'a')},
+         R"(Invalid profile name \u0027)" + std::string(65, 'a') + R"(\u0027. )" + rule},
+        {{"config", "create", "my profile"}, R"(Invalid profile name \u0027my profile\u0027. )" + rule},
+        {{"config", "create", "caf\u00e9"}, R"(Invalid profile name \u0027caf\u00E9\u0027. )" + rule},
+        {{"config", "create", "--api-key", "k\n[evil]\napiKey=x"},
+         "The API key, endpoint and default output cannot hold a line break."},
+        {{"config", "create", "--endpoint", "https://x\rapiKey=y"},
+         "The API key, endpoint and default output cannot hold a line break."},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        const RunResult r = home.Run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_EQ(r.err, R"({"error":true,"code":"usage_error","message":")" + c.message + "\"}\n");
+        EXPECT_FALSE(home.HasFile()) << c.message;
+    }
+    // 64 characters is still a name.
+    Home home;
+    EXPECT_EQ(home.Run({"config", "create", std::string(64, 'a')}).exitCode, 0);
+}
+
+// Ten runs at once, each adding its own profile: none is lost to another's save.
+TEST(ConfigCreate, ConcurrentRunsKeepEveryProfile) {
+    Home home;
+    std::vector<std::string> names;
+    for (char digit = '0'; digit <= '9'; ++digit) names.push_back(std::string("p") + digit);
+    std::vector<std::future<RunResult>> runs;
+    for (const std::string& name : names) {
+        runs.push_back(std::async(std::launch::async, [&home, name] {
+            return home.Run({"config", "create", name, "--api-key", "key-" + name});
+        }));
+    }
+    for (auto& run : runs) EXPECT_EQ(run.get().exitCode, 0);
+    const std::string profiles = home.Profiles();
+    for (const std::string& name : names) {
+        EXPECT_NE(
+            profiles.find("[" + name + "]\nendpoint=https://api.korvane.com\napiKey=key-" + name + "\n"),
+            std::string::npos)
+            << name << "\n"
+            << profiles;
+    }
+}
+
+TEST(ConfigList, ShowsEveryProfileInFileOrderWithMaskedKeys) {
+    Home home;
+    EXPECT_EQ(home.Run({"config", "list"}).out,
+              "No profiles configured. Run 'korvane config create' to get started.\n");
+    EXPECT_EQ(home.Run({"config", "list", "--quiet"}).out, "");
+
+    home.WriteProfiles("[zeta]\napiKey=abcdefghij1234\n[Alpha]\nendpoint=https://a.example\noutput=yaml\n");
+    const RunResult json = home.Run({"config", "list", "--output", "json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out,
+              "[\n"
+              "  {\n    \"profile\": \"zeta\",\n    \"endpoint\": \"https://api.korvane.com\",\n"
+              "    \"apiKeyStored\": true,\n    \"apiKeySource\": \"file\",\n    \"apiKey\": \"****1234\",\n"
+              "    \"output\": null\n  },\n"
+              "  {\n    \"profile\": \"Alpha\",\n    \"endpoint\": \"https://a.example\",\n"
+              "    \"apiKeyStored\": false,\n    \"apiKeySource\": null,\n    \"apiKey\": null,\n"
+              "    \"output\": \"yaml\"\n  }\n"
+              "]\n");
+
+    // The table has the five columns, whatever --columns says; the key itself is never in it.
+    const RunResult table = home.Run({"config", "list", "--md", "--columns", "apiKey"});
+    EXPECT_EQ(table.out,
+              "| Profile | Endpoint | Api Key Stored | Api Key Source | Output |\n"
+              "| --- | --- | --- | --- | --- |\n"
+              "| zeta | https://api.korvane.com | true | file |  |\n"
+              "| Alpha | https://a.example | false |  | yaml |\n");
+
+    // A key in the environment stands for every profile without a stored key.
+    RunOptions withEnvironmentKey = home.Options({"config", "list", "--csv"});
+    withEnvironmentKey.env["KORVANE_CLI_API_KEY"] = "";
+    EXPECT_EQ(RunKorvane(withEnvironmentKey).out,
+              "Profile,Endpoint,Api Key Stored,Api Key Source,Output\n"
+              "zeta,https://api.korvane.com,true,env,\n"
+              "Alpha,https://a.example,true,env,yaml\n");
+}
+
+TEST(ConfigGet, ShowsTheProfileAsTypedOrItsDefaults) {
+    Home home;
+    home.WriteProfiles("[work]\nendpoint=https://w.example\napiKey=12345678\n");
+    const RunResult found = home.Run({"config", "get", "WORK", "--cjson", "--no-color"});
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(
+        found.out,
+        "{\n  \"profile\": \"WORK\",\n  \"endpoint\": \"https://w.example\",\n  \"apiKeyStored\": true,\n"
+        "  \"apiKeySource\": \"file\",\n  \"apiKey\": \"****\",\n  \"output\": null\n}\n");
+
+    const RunResult missing = home.Run({"config", "get", "--output", "compact-json"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.out,
+              R"({"profile":"default","endpoint":"https://api.korvane.com","apiKeyStored":false,)"
+              R"("apiKeySource":null,"apiKey":null,"output":null})"
+              "\n");
+}
+
+TEST(ConfigDelete, RemovesTheProfileMatchedWithoutCase) {
+    Home home;
+    const std::string profiles = "[Work]\napiKey=k\n\n[other]\nendpoint=https://o.example\n\n";
+    home.WriteProfiles(profiles);
+
+    const RunResult refused = home.Run({"config", "delete", "work"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err,
+              R"({"error":true,"code":"confirmation_required","message":"Remove profile \u0027work\u0027? )"
+              R"(Confirmation required.","hint":"Re-run with --yes to confirm non-interactively."})"
+              "\n");
+    EXPECT_EQ(home.Profiles(), profiles);
+
+    const RunResult removed = home.Run({"config", "delete", "work", "--yes"});
+    EXPECT_EQ(removed.exitCode, 0);
+    EXPECT_EQ(removed.out, "Profile 'work' removed.\n");
+    EXPECT_EQ(home.Profiles(), "[other]\nendpoint=https://o.example\n\n");
+
+    const RunResult absent = home.Run({"config", "delete", "work", "-y"});
+    EXPECT_EQ(absent.exitCode, 0);
+    EXPECT_EQ(absent.out, "Profile 'work' not found in config file.\n");
+    EXPECT_EQ(home.Run({"config", "delete", "other", "-y", "-q"}).out, "");
+    EXPECT_EQ(home.Profiles(), "");
+}
+
+TEST(ConfigReset, DeletesTheFileAfterConfirmation) {
+    Home home;
+    home.WriteProfiles("[a]\napiKey=k\n");
+    EXPECT_EQ(home.Run({"config", "reset"}).exitCode, 2);
+    EXPECT_TRUE(home.HasFile());
+
+    const RunResult reset = home.Run({"config", "reset", "--yes"});
+    EXPECT_EQ(reset.exitCode, 0);
+    EXPECT_EQ(reset.out, "Deleted " + home.File() + "\nAll profiles and credentials have been removed.\n");
+    EXPECT_FALSE(home.HasFile());
+    EXPECT_TRUE(std::filesystem::is_directory(home.folder.Path() + "/.korvane"));
+
+    EXPECT_EQ(home.Run({"config", "reset", "--yes"}).out,
+              "All profiles and credentials have been removed.\n");
+    EXPECT_EQ(home.Run({"config", "reset", "--yes", "--quiet"}).out, "");
+}
+
+// At a terminal: the page line and two prompts on standard output, the key read without echo.
+TEST(ConfigCreate, AsksAtATerminal) {
+    const std::string defaultEndpoint = "Endpoint [https://api.korvane.com]: ";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::pair<std::string, std::string>> dialogue;
+        int exitCode;
+        std::string after;  // empty: no profile file
+    } cases[] = {
+        {"a typed key, the default endpoint accepted",
+         "",
+         {{"API key: ", "typed-secret-1\r"}, {defaultEndpoint, "\r"}},
+         0,
+         "[default]\nendpoint=https://api.korvane.com\napiKey=typed-secret-1\n\n"},
+        {"Backspace takes back the last character, and does nothing at the start",
+         "",
+         {{"API key: ",
+           "\x7f"
+           "abX\x7f"
+           "c\r"},
+          {defaultEndpoint, "https://typed.example\r"}},
+         0,
+         "[default]\nendpoint=https://typed.example\napiKey=abc\n\n"},
+        {"Enter keeps the stored key and endpoint",
+         "[default]\nendpoint=https://kept.example\napiKey=kept-key\n",
+         {{"API key [****]: ", "\r"}, {"Endpoint [https://kept.example]: ", "\r"}},
+         0,
+         "[default]\nendpoint=https://kept.example\napiKey=kept-key\n\n"},
+        {"Ctrl+C at the key prompt stores nothing", "", {{"API key: ", "partial\x03"}}, 130, ""},
+        {"no key typed and none stored", "", {{"API key: ", "  \r"}}, 130, ""},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        if (!c.before.empty()) home.WriteProfiles(c.before);
+        RunOptions options = home.Options({"config", "create"});
+        options.terminal = true;
+        options.timeoutSeconds = 20;
+        options.dialogue = c.dialogue;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.rfind(Page + c.dialogue.front().first, 0), 0u) << c.what << "\n" << r.out;
+        for (const char* secret : {"typed-secret-1", "abX", "partial", "kept-key"})
+            EXPECT_EQ(r.out.find(secret), std::string::npos) << c.what << ": echoed " << secret << "\n"
+                                                             << r.out;
+        if (c.after.empty()) {
+            EXPECT_FALSE(home.HasFile()) << c.what;
+        } else {
+            EXPECT_EQ(home.Profiles(), c.after) << c.what;
+            EXPECT_NE(r.out.find("Profile 'default' saved to " + home.File() + "\n"), std::string::npos)
+                << c.what << "\n"
+                << r.out;
+        }
+    }
+}
+
+TEST(ConfigCreate, QuietStillAsksAtATerminal) {
+    Home home;
+    RunOptions options = home.Options({"config", "create", "--quiet"});
+    options.terminal = true;
+    options.timeoutSeconds = 20;
+    options.dialogue = {{"API key: ", "k-quiet\r"}, {"Endpoint [https://api.korvane.com]: ", "\r"}};
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, Page + "API key: \nEndpoint [https://api.korvane.com]: \n");
+    EXPECT_NE(home.Profiles().find("apiKey=k-quiet\n"), std::string::npos);
+}
