@@ -59,7 +59,8 @@ class Watcher {
         if (finished_) return;
         source.Cancel();
         if (finishedChanged_.wait_for(lock, grace, [this] { return finished_; })) return;
-        Console::FlushAll();
+        // No flush: the main thread may be writing the same buffers, or be blocked in a write
+        // to a pipe that nobody reads, which would block this exit too.
         Console::RestoreInputMode();
         _exit(128 + signal);
     }

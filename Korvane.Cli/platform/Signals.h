@@ -10,7 +10,7 @@ namespace Korvane::Cli::Platform::Signals {
 // Runs `body` on the calling thread while an interrupt (SIGINT) or a termination request
 // (SIGTERM) cancels `source` instead of ending the process. When `body` has not returned
 // `grace` after the first such signal, the process ends at once with 130 (interrupt) or
-// 143 (termination), its output flushed and the terminal restored. Answers what `body`
+// 143 (termination), the terminal restored and output still buffered dropped. Answers what `body`
 // answers; its exceptions pass on. Outside the call the signals act as usual.
 //
 // The signals are blocked while `body` runs, and a blocked mask is inherited by child

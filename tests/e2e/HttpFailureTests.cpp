@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,28 @@ TEST(HttpFailures, EndAsTheirReportAndExitCode) {
         EXPECT_NE(verbose.err.find("> GET /v1/Customers"), std::string::npos) << verbose.err;
         EXPECT_EQ(verbose.err.find(Key), std::string::npos) << verbose.err;
     }
+}
+
+// Standard output a pipe that nobody reads: the run is stuck in a write, and Ctrl+C still ends
+// it with 130 once the grace is over (the harness would kill it after ten seconds).
+TEST(HttpFailures, InterruptEndsARunBlockedOnItsOutput) {
+    FakeService service;
+    service.On("GET", "/v1/Customers/7",
+               FakeResponse::Json(R"({"notes":")" + std::string(4 << 20, 'n') + "\"}"));
+    const TempDir dir;
+    const std::string fifo = dir.Path() + "/stdout";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int unread = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(unread, 0);
+    RunOptions options;
+    options.args = {"customer", "get", "7", "--output", "json", "--endpoint", service.BaseUrl()};
+    options.env["KORVANE_CLI_API_KEY"] = Key;
+    options.stdoutPath = fifo;
+    options.signal = SIGINT;
+    options.signalAfterMs = 1000;
+    options.timeoutSeconds = 10;
+    EXPECT_EQ(RunKorvane(options).exitCode, 130);
+    close(unread);
 }
 
 TEST(HttpFailures, UntrustedCertificateIsRefusedUnlessItsAuthorityIsGiven) {

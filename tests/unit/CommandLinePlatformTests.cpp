@@ -57,23 +57,39 @@ TEST(CommandLineSignals, AnInterruptCancelsTheRunWhichKeepsItsOwnExitCode) {
     EXPECT_FALSE(SignalBlocked(SIGTERM));
 }
 
+// Standard output becomes a pipe that is full and that nobody reads.
+void StdoutToFullPipe() {
+    int unread[2];
+    if (::pipe(unread) != 0 || ::dup2(unread[1], STDOUT_FILENO) < 0) std::abort();
+    ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+    const std::string chunk(4096, 'x');
+    while (::write(STDOUT_FILENO, chunk.data(), chunk.size()) > 0) {
+    }
+    ::fcntl(STDOUT_FILENO, F_SETFL, 0);
+}
+
+// Also while the run holds output in the buffer, or is blocked writing it.
 TEST(CommandLineSignals, ARunThatOutlivesTheGraceEndsTheProcessWithItsCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-        EXPECT_EXIT(
-            {
-                CancellationSource source;
-                Signals::RunInterruptible(
-                    source,
-                    [signal = signal] {
-                        Console::Err().Write("written before the end");
-                        ::kill(::getpid(), signal);
-                        std::this_thread::sleep_for(30s);
-                        return 0;
-                    },
-                    100ms);
-            },
-            testing::ExitedWithCode(code), "written before the end");
+        for (const bool blockedInWrite : {false, true}) {
+            EXPECT_EXIT(
+                {
+                    StdoutToFullPipe();
+                    CancellationSource source;
+                    Signals::RunInterruptible(
+                        source,
+                        [signal = signal, blockedInWrite] {
+                            Console::Out().Write("buffered");
+                            ::kill(::getpid(), signal);
+                            if (blockedInWrite) Console::Out().Flush();
+                            std::this_thread::sleep_for(30s);
+                            return 0;
+                        },
+                        100ms);
+                },
+                testing::ExitedWithCode(code), "");
+        }
     }
 }
 
