@@ -112,6 +112,16 @@ std::string DecodeBody(const std::string& bytes, std::string_view contentType) {
     return text;
 }
 
+// The endpoint as a message may show it: a user name and password in it become "***".
+std::string WithoutUserInfo(std::string_view url) {
+    const std::size_t slashes = url.find("//");
+    const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 2;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::size_t at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
+}
+
 bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
 }
@@ -142,11 +152,11 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
     char* scheme = nullptr;
     if (api.url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
         api.url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-        throw std::invalid_argument("Invalid URI: the endpoint '" + std::string(baseUrl) +
+        throw std::invalid_argument("Invalid URI: the endpoint '" + WithoutUserInfo(baseUrl) +
                                     "' is not an absolute URL.");
     const std::string schemeText = std::unique_ptr<char, CurlStringDeleter>(scheme).get();
     if (schemeText != "http" && schemeText != "https")
-        throw std::invalid_argument("Invalid URI: the endpoint '" + std::string(baseUrl) +
+        throw std::invalid_argument("Invalid URI: the endpoint '" + WithoutUserInfo(baseUrl) +
                                     "' is not an http or https URL.");
 
     curl_ = api.easy_init();

@@ -171,6 +171,18 @@ TEST_F(HttpClientTest, MalformedEndpointOrKeyFailsConstruction) {
     for (const std::string endpoint :
          {"", "not a url", "api.example.com", "ftp://example.com", "http://", "mailto:x"})
         EXPECT_THROW(KorvaneHttpClient(endpoint, Key, {}), std::invalid_argument) << endpoint;
+    // The user information of an endpoint is a secret the message must not repeat.
+    for (const auto& [endpoint, shown] : {std::pair{"http://user:SECRET@[::1", "'http://***@[::1'"},
+                                          std::pair{"ftp://user:SECRET@host/a@b", "'ftp://***@host/a@b'"},
+                                          std::pair{"user:SECRET@x y", "'***@x y'"}}) {
+        try {
+            KorvaneHttpClient client(endpoint, Key, {});
+            ADD_FAILURE() << "accepted " << endpoint;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()).find("SECRET"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(shown), std::string::npos) << error.what();
+        }
+    }
     for (const std::string& key :
          {std::string("abc\ndef"), std::string("abc\r\n"), std::string("abc\0def", 7)}) {
         try {
