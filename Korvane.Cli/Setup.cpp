@@ -224,6 +224,7 @@ const CommandLine::RootCommand& Setup::Root() {
         AddContacts(*command);
         AddColleagues(*command);
         AddWebhooks(*command);
+        AddExports(*command);
         AddStats(*command);
         AddVats(*command);
         AddUnits(*command);

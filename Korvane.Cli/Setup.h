@@ -93,6 +93,7 @@ class Setup {
     static void AddColleagues(CommandLine::RootCommand& root);
     static void AddHello(CommandLine::RootCommand& root);
     static void AddWebhooks(CommandLine::RootCommand& root);
+    static void AddExports(CommandLine::RootCommand& root);
     static void AddStats(CommandLine::RootCommand& root);
     static void AddVats(CommandLine::RootCommand& root);
     static void AddUnits(CommandLine::RootCommand& root);

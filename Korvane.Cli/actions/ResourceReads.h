@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Korvane.Cli/actions/GroupAction.h"
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
@@ -50,30 +51,18 @@ class ListReadAction : public KorvaneActionBase {
     std::optional<std::string> segment_, columns_;
 };
 
-template <const ObjectResource& Resource>
-class ObjectReadActionOf final : public ObjectReadAction {
-  public:
-    ObjectReadActionOf() : ObjectReadAction(Resource) {}
-};
-
-template <const ListResource& Resource>
-class ListReadActionOf final : public ListReadAction {
-  public:
-    ListReadActionOf() : ListReadAction(Resource) {}
-};
-
 extern const ObjectResource HelloResource, SettingsResource, StatsByMonthResource, StatsTurnoverResource,
     StatsEvolutionResource;
 extern const ListResource VatsResource, UnitsResource, ClassificationsResource, WebhooksResource;
 
-using HelloAction = ObjectReadActionOf<HelloResource>;
-using SettingsAction = ObjectReadActionOf<SettingsResource>;
-using StatsMonthAction = ObjectReadActionOf<StatsByMonthResource>;
-using StatsTurnoverAction = ObjectReadActionOf<StatsTurnoverResource>;
-using StatsTurnoverEvolutionAction = ObjectReadActionOf<StatsEvolutionResource>;
-using VatsAction = ListReadActionOf<VatsResource>;
-using UnitsAction = ListReadActionOf<UnitsResource>;
-using ClassificationsAction = ListReadActionOf<ClassificationsResource>;
-using WebhookListAction = ListReadActionOf<WebhooksResource>;
+using HelloAction = GroupAction<ObjectReadAction, HelloResource>;
+using SettingsAction = GroupAction<ObjectReadAction, SettingsResource>;
+using StatsMonthAction = GroupAction<ObjectReadAction, StatsByMonthResource>;
+using StatsTurnoverAction = GroupAction<ObjectReadAction, StatsTurnoverResource>;
+using StatsTurnoverEvolutionAction = GroupAction<ObjectReadAction, StatsEvolutionResource>;
+using VatsAction = GroupAction<ListReadAction, VatsResource>;
+using UnitsAction = GroupAction<ListReadAction, UnitsResource>;
+using ClassificationsAction = GroupAction<ListReadAction, ClassificationsResource>;
+using WebhookListAction = GroupAction<ListReadAction, WebhooksResource>;
 
 }  // namespace Korvane::Cli::Actions

@@ -71,7 +71,9 @@ std::string WebhookDeleteAction::PathFor(std::string_view idOrUrl) {
 int WebhookDeleteAction::ExecuteAsync() {
     if (!ConfirmDestructive("Delete webhook '" + IdOrUrl + "'?")) return 2;
     Client().DeleteAsync(PathFor(IdOrUrl));
-    if (!Quiet) Platform::Console::Out().WriteLine("Webhook '" + IdOrUrl + "' deleted.");
+    if (!Quiet)
+        Platform::Console::Out().WriteLine(
+            Platform::Console::OutputText("Webhook '" + IdOrUrl + "' deleted."));
     return 0;
 }
 

@@ -100,6 +100,10 @@ std::string ErrorText(std::string_view text) {
     return IsErrorRedirected() ? std::string(text) : VisibleText(text, LineBreaks::Keep);
 }
 
+std::string OutputText(std::string_view text) {
+    return IsOutputRedirected() ? std::string(text) : VisibleText(text, LineBreaks::Keep);
+}
+
 std::optional<int> TerminalWidth() {
     if (IsOutputRedirected()) return std::nullopt;
     winsize size{};

@@ -58,6 +58,9 @@ bool IsErrorRedirected();
 // standard error is a terminal, its line breaks kept; unchanged when it goes to a file or pipe.
 std::string ErrorText(std::string_view text);
 
+// The same for standard output.
+std::string OutputText(std::string_view text);
+
 // The width of the terminal on standard output in columns, or none when stdout is not a
 // terminal or the terminal reports no width.
 std::optional<int> TerminalWidth();

@@ -1,0 +1,154 @@
+#include "Korvane.Cli/actions/ExportAction.h"
+
+#include <array>
+
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/SafeFileWriter.h"
+
+namespace Korvane::Cli::Actions {
+
+using Http::KorvaneHttpClient;
+
+const std::vector<ExportKind> ExportKinds = {
+    {"invoices", "/v1/Exports/SalesInvoices", DateFilter | SearchFilter | CustomerFilter},
+    {"quotes", "/v1/Exports/SalesQuotes", DateFilter | SearchFilter | CustomerFilter},
+    {"credits", "/v1/Exports/SalesCredits", DateFilter | SearchFilter | CustomerFilter},
+    {"products", "/v1/Exports/Products", SearchFilter},
+    {"customers", "/v1/Exports/Customers", SearchFilter},
+    {"suppliers", "/v1/Exports/Suppliers", SearchFilter},
+    {"receipts-book", "/v1/Exports/ReceiptsBook", DateFilter},
+    {"expenses-book", "/v1/Exports/ExpensesBook", DateFilter},
+    {"bank-transactions", "/v1/Exports/BankTransactions", DateFilter | BankAccountSegment},
+    {"expense-charges", "/v1/Exports/ExpenseCharges", DateFilter | SearchFilter | SupplierFilter},
+    {"expense-reports", "/v1/Exports/ExpenseReports", DateFilter | ColleagueFilter},
+    {"settlements", "/v1/Exports/Settlements", DateFilter},
+    {"commitments", "/v1/Exports/Commitments", DateFilter},
+};
+
+namespace {
+
+std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value) {
+    if (!value) return std::nullopt;
+    return std::to_string(*value);
+}
+
+constexpr std::array<signed char, 256> Base64Values = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < Alphabet.size(); ++i)
+        values[static_cast<unsigned char>(Alphabet[i])] = static_cast<signed char>(i);
+    return values;
+}();
+
+}  // namespace
+
+std::vector<const CommandLine::Option*> ExportAction::OptionsOf(const ExportKind& kind) {
+    std::vector<const CommandLine::Option*> options;
+    const auto addIf = [&](unsigned filter, const CommandLine::Option& option) {
+        if (kind.filters & filter) options.push_back(&option);
+    };
+    addIf(DateFilter, Setup::ExportFromOption);
+    addIf(DateFilter, Setup::ExportToOption);
+    addIf(SearchFilter, Setup::ExportSearchTermOption);
+    addIf(CustomerFilter, Setup::ExportCustomerIdOption);
+    addIf(SupplierFilter, Setup::ExportSupplierIdOption);
+    addIf(ColleagueFilter, Setup::ExportColleagueIdOption);
+    addIf(BankAccountSegment, Setup::ExportIdOption);
+    options.insert(options.end(),
+                   {&Setup::ExportSheetsOption, &Setup::ExportFormatOption, &Setup::ExportOutOption});
+    return options;
+}
+
+bool ExportAction::SetupArgs(const ParseResult& parseResult) {
+    if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
+    // An option the sub-command does not carry reads as none; only an absent one takes the default.
+    From = parseResult.GetText(Setup::ExportFromOption);
+    To = parseResult.GetText(Setup::ExportToOption);
+    Format = parseResult.GetText(Setup::ExportFormatOption).value_or("AmericanCsv");
+    Sheets = parseResult.GetText(Setup::ExportSheetsOption).value_or("Summary");
+    SearchTerm = parseResult.GetText(Setup::ExportSearchTermOption);
+    CustomerId = parseResult.GetInteger(Setup::ExportCustomerIdOption);
+    SupplierId = parseResult.GetInteger(Setup::ExportSupplierIdOption);
+    ColleagueId = parseResult.GetInteger(Setup::ExportColleagueIdOption);
+    BankAccountId = parseResult.GetInteger(Setup::ExportIdOption);
+    OutPath = parseResult.GetText(Setup::ExportOutOption);
+    return true;
+}
+
+std::string ExportAction::BuildPath() const {
+    std::string path(kind_.path);
+    // Without an id the path still ends with the slash; the service answers for that.
+    if (kind_.filters & BankAccountSegment) path.append("/").append(IntegerText(BankAccountId).value_or(""));
+    // A filter the type lacks has no option on its command, so it reads as none and is left out.
+    path += KorvaneHttpClient::BuildQuery({
+        {"from", From},
+        {"to", To},
+        {"customerId", IntegerText(CustomerId)},
+        {"supplierId", IntegerText(SupplierId)},
+        {"colleagueId", IntegerText(ColleagueId)},
+        {"searchTerm", SearchTerm},
+        {"sheets", Sheets},
+        {"format", Format},
+    });
+    return path;
+}
+
+int ExportAction::ExecuteAsync() {
+    return WriteOutputAsync(Client().GetAsync(BuildPath()));
+}
+
+std::optional<std::string> ExportAction::DecodeBase64(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t group = 0;
+    int sextets = 0, padding = 0;
+    bool ended = false;  // a padded group ends the data
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        if (ended) return std::nullopt;
+        if (c == '=') {
+            // Padding fills the last one or two places of a group.
+            if (sextets + padding < 2) return std::nullopt;
+            ++padding;
+        } else {
+            const int value = Base64Values[static_cast<unsigned char>(c)];
+            if (value < 0 || padding > 0) return std::nullopt;
+            group = group << 6 | static_cast<std::uint32_t>(value);
+            ++sextets;
+        }
+        if (sextets + padding < 4) continue;
+        group <<= 6 * padding;
+        const char decoded[3] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8),
+                                 static_cast<char>(group)};
+        bytes.append(decoded, static_cast<std::size_t>(3 - padding));
+        ended = padding > 0;
+        group = 0;
+        sextets = padding = 0;
+    }
+    if (sextets + padding != 0) return std::nullopt;
+    return bytes;
+}
+
+int ExportAction::WriteOutputAsync(const std::string& text) const {
+    std::string_view candidate = text;
+    while (!candidate.empty() && candidate.front() == '"') candidate.remove_prefix(1);
+    while (!candidate.empty() && candidate.back() == '"') candidate.remove_suffix(1);
+    const std::optional<std::string> bytes = DecodeBase64(candidate);
+
+    if (!OutPath) {
+        // The file's bytes unchanged for a pipe or a file; a terminal is never handed its controls.
+        Platform::OutputStream& out = Platform::Console::Out();
+        out.Write(Platform::Console::OutputText(bytes ? *bytes : text));
+        if (!bytes) out.WriteLine();
+        return 0;
+    }
+    // A failed write leaves any earlier file as it was, and fails the command.
+    Platform::SafeFileWriter::Write(*OutPath, bytes ? *bytes : text, CancellationToken);
+    if (!Quiet) Platform::Console::Out().WriteLine(Platform::Console::OutputText("Saved to " + *OutPath));
+    return 0;
+}
+
+}  // namespace Korvane::Cli::Actions

@@ -1,0 +1,84 @@
+#include <algorithm>
+
+#include "Korvane.Cli/actions/ExportAction.h"
+#include "Korvane.Cli/actions/ResourceReads.h"
+#include "Korvane.Cli/actions/WebhookActions.h"
+#include "Korvane.Cli/setup/Builders.h"
+
+// The service's own resources: the connection test, webhooks, exports, statistics, the
+// reference lists and the settings.
+namespace Korvane::Cli {
+
+namespace {
+
+using Options = std::initializer_list<const CommandLine::Option*>;
+
+template <typename Action>
+void AddCommand(CommandLine::Command& parent, const char* name, const char* description,
+                Options options = {}) {
+    CommandLine::Command& command = Builders::AddCommand<Action>(parent, name, description);
+    for (const CommandLine::Option* option : options) command.Add(*option);
+}
+
+}  // namespace
+
+void Setup::AddHello(CommandLine::RootCommand& root) {
+    AddCommand<Actions::HelloAction>(root, "hello", "Test API key and display connection info");
+}
+
+void Setup::AddWebhooks(CommandLine::RootCommand& root) {
+    CommandLine::Command& group = Builders::AddGroup(root, "webhook", "Manage webhooks");
+    AddCommand<Actions::WebhookListAction>(group, "list", "List webhooks");
+    AddCommand<Actions::WebhookCreateAction>(
+        group, "create", "Create a webhook",
+        {&WebhookNameOption, &UrlOption, &WebhookTypeOption, &SecretKeyOption});
+    CommandLine::Command& remove =
+        group.Add(std::make_unique<CommandLine::Command>("delete", "Delete a webhook"));
+    remove.Add(IdOrUrlArgument);
+    Bind(remove, [](const CommandLine::ParseResult& result) {
+        return std::unique_ptr<Actions::ActionBase>(
+            new Actions::WebhookDeleteAction(*result.GetText(IdOrUrlArgument)));
+    });
+}
+
+void Setup::AddExports(CommandLine::RootCommand& root) {
+    CommandLine::Command& group = Builders::AddGroup(root, "export", "Export data");
+    for (const Actions::ExportKind& kind : Actions::ExportKinds) {
+        std::string description = "Export " + std::string(kind.type);
+        std::replace(description.begin(), description.end(), '-', ' ');
+        CommandLine::Command& command =
+            group.Add(std::make_unique<CommandLine::Command>(std::string(kind.type), std::move(description)));
+        for (const Option* option : Actions::ExportAction::OptionsOf(kind)) command.Add(*option);
+        Bind(command,
+             [&kind] { return std::unique_ptr<Actions::ActionBase>(new Actions::ExportAction(kind)); });
+    }
+}
+
+void Setup::AddStats(CommandLine::RootCommand& root) {
+    CommandLine::Command& group = Builders::AddGroup(root, "stats", "View turnover and statistics");
+    AddCommand<Actions::StatsMonthAction>(group, "by-month", "Statistics broken down by month",
+                                          {&YearOption});
+    AddCommand<Actions::StatsTurnoverAction>(group, "turnover",
+                                             "Turnover statistics (current vs previous year/month)");
+    AddCommand<Actions::StatsTurnoverEvolutionAction>(
+        group, "evolution", "Turnover evolution over multiple years", {&ByOption, &YearsOption});
+}
+
+void Setup::AddVats(CommandLine::RootCommand& root) {
+    AddCommand<Actions::VatsAction>(root, "vats", "List VAT rates");
+}
+
+void Setup::AddUnits(CommandLine::RootCommand& root) {
+    AddCommand<Actions::UnitsAction>(root, "units", "List units of measure");
+}
+
+void Setup::AddClassifications(CommandLine::RootCommand& root) {
+    AddCommand<Actions::ClassificationsAction>(root, "classifications", "List classifications",
+                                               {&ClassificationTypeOption});
+}
+
+void Setup::AddSettings(CommandLine::RootCommand& root) {
+    AddCommand<Actions::SettingsAction>(root, "settings", "Get account settings");
+}
+
+}  // namespace Korvane::Cli
