@@ -39,9 +39,26 @@ struct CurlStringDeleter {
     void operator()(char* text) const { Curl().free(text); }
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+// The decoded body, up to a limit; past it the transfer is stopped.
+struct BodySink {
+    std::string& body;
+    std::size_t limit;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* target) {
+    auto& sink = *static_cast<BodySink*>(target);
+    const std::size_t length = size * count;
+    if (length > sink.limit - sink.body.size()) {
+        sink.tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    // Grown by doubling but never beyond the limit, so that memory stays within it.
+    if (sink.body.size() + length > sink.body.capacity())
+        sink.body.reserve(
+            std::min(sink.limit, std::max(sink.body.size() + length, 2 * sink.body.capacity())));
+    sink.body.append(data, length);
+    return length;
 }
 
 bool IsHeaderBlank(char c) {
@@ -247,7 +264,8 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
     SetOption(curl_, CURLOPT_CUSTOMREQUEST, methodName == "PUT" || methodName == "DELETE" ? method : nullptr);
     SetOption(curl_, CURLOPT_HTTPHEADER, headers.get());
     SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
-    SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&response.body));
+    BodySink sink{response.body, maxResponseBytes_};
+    SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     SetOption(curl_, CURLOPT_HEADERDATA, static_cast<void*>(&response.headers));
     errorBuffer_[0] = '\0';
 
@@ -264,6 +282,7 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
                 "The request was canceled: no complete response within " + Decimal(requestTimeout_.count()) +
                 " ms.");
         default:
+            if (sink.tooLarge) ThrowTooLarge();
             throw NetworkException(FailureText(code));
     }
     long status = 0;
@@ -280,6 +299,10 @@ std::string KorvaneHttpClient::FailureText(int code) const {
     if (detail.empty()) return summary;
     if (detail.find(summary) != std::string_view::npos) return std::string(detail);
     return summary + ": " + std::string(detail);
+}
+
+void KorvaneHttpClient::ThrowTooLarge() const {
+    throw NetworkException("The response was too large: more than " + Decimal(maxResponseBytes_) + " bytes.");
 }
 
 std::string KorvaneHttpClient::ReadResponseAsync(const Response& response) {

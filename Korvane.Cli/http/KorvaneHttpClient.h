@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/platform/CancellationToken.h"
 
@@ -45,6 +46,8 @@ class KorvaneHttpClient {
     void SetNoColor(bool noColor) { noColor_ = noColor; }
     // From the start of the send until the whole body has arrived.
     void SetRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+    // The most a decoded body may hold, and all pages of GetAllPagesAsync together.
+    void SetMaxResponseSize(std::size_t bytes) { maxResponseBytes_ = bytes; }
 
     // `path` is a reference relative to the base address ("/v1/Customers?PageSize=5").
     std::string GetAsync(std::string_view path);
@@ -80,6 +83,7 @@ class KorvaneHttpClient {
     Response Send(const char* method, std::string_view path, const std::string* content);
     std::string ReadResponseAsync(const Response& response);
     std::string FailureText(int code) const;
+    [[noreturn]] void ThrowTooLarge() const;
     std::string ResolveUrl(std::string_view path) const;
     void LogRequest(std::string_view method, std::string_view path);
     void LogResponse(int status, std::string_view body);
@@ -93,6 +97,7 @@ class KorvaneHttpClient {
     bool verbose_ = false;
     bool noColor_ = false;
     std::chrono::milliseconds requestTimeout_ = DefaultRequestTimeout;
+    std::size_t maxResponseBytes_ = Settings::MaxResponseBytes;
 };
 
 }  // namespace Korvane::Cli::Http

@@ -151,10 +151,13 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
     std::vector<std::string> items;
+    std::size_t received = 0;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
         const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
                                      "&PageSize=" + Decimal(pageSize);
         const Response response = Send("GET", pagePath, nullptr);
+        received += response.body.size();
+        if (received > maxResponseBytes_) ThrowTooLarge();
         const std::size_t before = items.size();
         AppendPageItems(ReadResponseAsync(response), items);
         if (limit && items.size() >= wanted) {

@@ -357,6 +357,50 @@ TEST_F(HttpClientTest, FailuresAreToldApart) {
     }
 }
 
+// A body that decodes to more than the limit, however it comes (plain, chunked without an end
+// in sight, a small gzip of a large text, pages that add up), is refused once the limit is passed.
+TEST_F(HttpClientTest, ResponsesPastTheSizeLimitAreRefused) {
+    constexpr std::size_t limit = 1 << 20;
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 64; ++i) chunked += "8000\r\n" + std::string(0x8000, 'c') + "\r\n";
+    const std::string page = "[\"" + std::string(limit / 2, 'p') + "\"]";
+    struct Case {
+        const char* name;
+        std::vector<FakeResponse> responses;
+        bool allPages;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plain at the limit", {FakeResponse::Status(200, std::string(limit, 'x'))}, false, false},
+        {"plain past the limit", {FakeResponse::Status(200, std::string(limit + 1, 'x'))}, false, true},
+        {"chunked past the limit", {FakeResponse{.raw = chunked}}, false, true},
+        {"gzip of 64 MiB",
+         {FakeResponse{.body = std::string(64 << 20, '0'), .encoding = ContentEncoding::Gzip}},
+         false,
+         true},
+        {"pages past the limit together",
+         {FakeResponse::Json(page).Header("x-page-next", "2"), FakeResponse::Json(page)},
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        service.OnSequence("GET", "/big", c.responses);
+        KorvaneHttpClient client(service.BaseUrl(), Key, {});
+        client.SetMaxResponseSize(limit);
+        try {
+            const std::string body =
+                c.allPages ? client.GetAllPagesAsync("/big", std::nullopt) : client.GetAsync("/big");
+            EXPECT_FALSE(c.refused);
+            EXPECT_EQ(body.size(), limit);
+        } catch (const Http::NetworkException& error) {
+            EXPECT_TRUE(c.refused) << error.what();
+            EXPECT_STREQ(error.what(), "The response was too large: more than 1048576 bytes.");
+        }
+    }
+}
+
 TEST_F(HttpClientTest, CancelledTokenSendsNothing) {
     auto& client = Client();
     cancel_.Cancel();
