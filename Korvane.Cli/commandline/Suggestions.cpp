@@ -42,20 +42,15 @@ bool Closer(const Match& a, const Match& b) {
 }  // namespace
 
 std::vector<std::string> TypoCandidates(const Command& command, std::string_view token) {
-    // One name per symbol: the alias of an option that comes closest.
-    std::vector<std::vector<std::string>> symbols;
-    for (const Option* option : ValidOptions(command)) symbols.push_back(option->Aliases());
-    for (const auto& sub : command.Subcommands()) symbols.push_back({sub->Name()});
-
+    // Every name and every alias is a candidate of its own.
     std::vector<Match> matches;
-    for (const auto& names : symbols) {
-        std::optional<Match> best;
-        for (const std::string& name : names) {
-            const Match match{name, Levenshtein(token, name), CommonPrefix(token, name)};
-            if (!best || Closer(match, *best)) best = match;
-        }
-        if (best && best->distance <= MaxDistance) matches.push_back(*best);
-    }
+    const auto consider = [&](const std::string& name) {
+        const std::size_t distance = Levenshtein(token, name);
+        if (distance <= MaxDistance) matches.push_back({name, distance, CommonPrefix(token, name)});
+    };
+    for (const Option* option : ValidOptions(command))
+        for (const std::string& alias : option->Aliases()) consider(alias);
+    for (const auto& sub : command.Subcommands()) consider(sub->Name());
     std::stable_sort(matches.begin(), matches.end(), Closer);
 
     std::vector<std::string> names;

@@ -49,6 +49,23 @@ TEST(ParserAtATerminal, ParseErrorsAreRedWhateverNoColorSaysAndHelpFitsTheWidth)
               std::string::npos);
 }
 
+TEST(ParserSuggestions, EveryAliasIsACandidateOfItsOwn) {
+    const struct {
+        std::vector<std::string> args;
+        std::string suggested;  // the names offered, one a line
+    } cases[] = {
+        {{"customer", "list", "--ym"}, "--yes\n--yaml\n--md\n-y\n"},
+        {{"customer", "get", "1", "2"}, "-h\n/h\n-?\n/?\n-o\n-q\n-y\n-f\n-p\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunKorvane(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string header =
+            "'" + c.args.back() + "' was not matched. Did you mean one of the following?\n";
+        EXPECT_TRUE(r.out.starts_with(header + c.suggested + "Description:")) << r.out;
+    }
+}
+
 TEST(ParserFailures, AnUnexpectedFailureOfACommandIsReportedWithItsType) {
     RunOptions options;
     options.args = {"customer", "list", "--endpoint", "::not-a-url"};
