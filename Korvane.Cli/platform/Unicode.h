@@ -23,6 +23,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 std::size_t Utf16Length(std::string_view text);
 // The longest prefix of at most `units` UTF-16 code units that does not split a character.
 std::string_view Utf16Prefix(std::string_view text, std::size_t units);
+// UTF-8 to UTF-16 and back; invalid sequences and lone surrogates become U+FFFD.
+std::u16string ToUtf16(std::string_view text);
+std::string FromUtf16(std::u16string_view units);
 
 bool IsWhiteSpace(char32_t c);
 bool IsLetter(char32_t c);

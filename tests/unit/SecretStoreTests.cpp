@@ -18,9 +18,11 @@
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/platform/SharedLibrary.h"
 #include "RunKorvane.h"
+#include "ScopedEnvironment.h"
 
 using namespace Korvane::Cli::Config::Keychain;
 using Korvane::Cli::Platform::SharedLibrary;
+using Korvane::Tests::ScopedEnvironment;
 using Korvane::Tests::TempDir;
 
 TEST(SharedLibrary, ResolvesFunctionsAndReportsWhatIsMissing) {
@@ -43,37 +45,6 @@ TEST(SharedLibrary, ResolvesFunctionsAndReportsWhatIsMissing) {
 }
 
 namespace {
-
-// Sets (or, for none, removes) variables for one test and puts the old values back.
-class ScopedEnvironment {
-  public:
-    struct Variable {
-        std::string name;
-        std::optional<std::string> value;
-    };
-    ScopedEnvironment(std::initializer_list<Variable> variables) {
-        for (const auto& [name, value] : variables) {
-            const char* old = std::getenv(name.c_str());
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            Apply(name, value);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) Apply(name, value);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    static void Apply(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    std::vector<Variable> saved_;
-};
 
 const std::string Service(Korvane::Cli::Settings::ServiceName);
 

@@ -43,3 +43,27 @@ TEST(Unicode, CaseTrimAndUtf16Length) {
                                    2),
               "a");
 }
+
+TEST(Unicode, Utf16Conversion) {
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    } roundTrips[] = {
+        {"", u""},
+        {"key-123", u"key-123"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         u"Gr\u00FC\u00DFe \u20AC"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+    };
+    for (const auto& c : roundTrips) {
+        EXPECT_EQ(Unicode::ToUtf16(c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(Unicode::FromUtf16(c.utf16), c.utf8) << c.utf8;
+    }
+    // What cannot be carried over becomes U+FFFD.
+    EXPECT_EQ(Unicode::ToUtf16("a\xFF"), u"a\uFFFD");
+    EXPECT_EQ(Unicode::FromUtf16(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(Unicode::FromUtf16(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+}

@@ -1,29 +1,50 @@
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 
-#include <memory>
-
-#include "Korvane.Cli/config/keychain/LinuxSecretStore.h"
 #include "Korvane.Cli/config/keychain/NullSecretStore.h"
+#include "Korvane.Cli/config/keychain/WindowsSecretStore.h"
 
 namespace Korvane::Cli::Config::Keychain {
 
 namespace {
 
-// The first store that applies, tested in the order macOS, Windows, Linux (on Linux the Windows
-// store through WSL before the Secret Service); elsewhere none.
-std::shared_ptr<ISecretStore> ChooseStore() {
-#ifdef __linux__
-    return LinuxSecretStore::TryCreate();
+constexpr SecretStoreFactory::OperatingSystem ThisSystem =
+#if defined(__APPLE__)
+    SecretStoreFactory::OperatingSystem::MacOs;
+#elif defined(_WIN32)
+    SecretStoreFactory::OperatingSystem::Windows;
+#elif defined(__linux__)
+    SecretStoreFactory::OperatingSystem::Linux;
 #else
-    return NullSecretStore::Shared();
+    SecretStoreFactory::OperatingSystem::Other;
 #endif
-}
 
 }  // namespace
 
+std::shared_ptr<ISecretStore> SecretStoreFactory::ChooseStore(OperatingSystem system,
+                                                              const SecretStoreSources& sources) {
+    std::shared_ptr<ISecretStore> store;
+    switch (system) {
+        case OperatingSystem::MacOs:
+            store = MacOsSecretStore::TryCreate(sources.securityFramework);
+            break;
+        case OperatingSystem::Windows:
+#ifdef _WIN32
+            return std::make_shared<WindowsSecretStore>();
+#else
+            return NullSecretStore::Shared();
+#endif
+        case OperatingSystem::Linux:
+            store = WslWindowsSecretStore::TryCreate(sources.wslInteropFile);
+            break;
+        case OperatingSystem::Other:
+            return NullSecretStore::Shared();
+    }
+    return store ? store : LinuxSecretStore::TryCreate(sources.secretServiceLibrary);
+}
+
 ISecretStore& SecretStoreFactory::Get() {
     // Never destroyed: a command may still be using it while an interrupt ends the process.
-    static const auto* const chosen = new std::shared_ptr<ISecretStore>(ChooseStore());
+    static const auto* const chosen = new std::shared_ptr<ISecretStore>(ChooseStore(ThisSystem));
     return **chosen;
 }
 
