@@ -253,7 +253,7 @@ bool ActionBase::ConfirmDestructive(std::string_view question) const {
                   "Re-run with --yes to confirm non-interactively.", std::nullopt);
         return false;
     }
-    Console::Err().Write(std::string(question) + " [y/N] ");
+    Console::Err().Write(Console::ErrorText(question) + " [y/N] ");
     const std::optional<std::string> answer = Console::ReadLine();
     if (!answer) return false;
     const std::string_view trimmed = Unicode::Trim(*answer);

@@ -271,3 +271,33 @@ TEST(ServiceCommands, HelloOverHttpsTrustsOnlyTheGivenAuthority) {
     EXPECT_EQ(trusted.out, "{\"company\":\"Acme\"}\n");
     session.ExpectRequests({{"GET", "/Hello"}}, "https");
 }
+
+TEST(ServiceCommands, WebhookTextFromTheCommandLineNeverReachesATerminalRaw) {
+    FakeService service;
+    service.OnAny(FakeResponse::Status(204));
+    for (const std::string answer : {"n\n", "y\n"}) {
+        RunOptions options;
+        options.args = {"webhook", "delete", "\x1B]0;owned\x07", "--endpoint", service.BaseUrl()};
+        options.env = {{"KORVANE_CLI_API_KEY", Session::Key}};
+        options.terminal = true;
+        options.stdinText = answer;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, answer == "y\n" ? 0 : 2) << r.out;
+        EXPECT_NE(r.out.find("Delete webhook '\\e]0;owned\\u0007'? [y/N]"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    }
+    ASSERT_EQ(service.Requests().size(), 1u);
+    EXPECT_EQ(service.Requests()[0].target, "/v1/Webhooks?url=%1B%5D0%3Bowned%07");
+}
+
+TEST(ServiceCommands, TheSecretKeyIsSentInTheBodyAndNeverLogged) {
+    Session session;
+    session.service.OnAny(FakeResponse::Json(R"({"id":9})"));
+    const RunResult r = session.Run({"webhook", "create", "--name", "n", "--url", "u", "--type", "A",
+                                     "--secret-key", "hmac-s3cret", "--verbose"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("> POST /v1/Webhooks"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("hmac-s3cret"), std::string::npos) << r.err;
+    ASSERT_EQ(session.service.Requests().size(), 1u);
+    EXPECT_NE(session.service.Requests()[0].body.find("\"secretKey\": \"hmac-s3cret\""), std::string::npos);
+}
