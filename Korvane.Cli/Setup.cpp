@@ -218,9 +218,11 @@ const CommandLine::RootCommand& Setup::Root() {
         AddHello(*command);
         AddCustomers(*command);
         AddSuppliers(*command);
+        AddProducts(*command);
         AddInvoices(*command);
         AddQuotes(*command);
         AddCredits(*command);
+        AddReceipts(*command);
         AddContacts(*command);
         AddColleagues(*command);
         AddWebhooks(*command);

@@ -86,9 +86,11 @@ class Setup {
     static void AddConfig(CommandLine::RootCommand& root);
     static void AddCustomers(CommandLine::RootCommand& root);
     static void AddSuppliers(CommandLine::RootCommand& root);
+    static void AddProducts(CommandLine::RootCommand& root);
     static void AddInvoices(CommandLine::RootCommand& root);
     static void AddQuotes(CommandLine::RootCommand& root);
     static void AddCredits(CommandLine::RootCommand& root);
+    static void AddReceipts(CommandLine::RootCommand& root);
     static void AddContacts(CommandLine::RootCommand& root);
     static void AddColleagues(CommandLine::RootCommand& root);
     static void AddHello(CommandLine::RootCommand& root);

@@ -358,10 +358,7 @@ TEST(PeopleCommands, Delete) {
     for (const auto& c : cases) {
         Session session;
         session.service.OnAny(FakeResponse::Status(204));
-        RunOptions options;
-        options.args = c.args;
-        options.args.insert(options.args.end(), {"--endpoint", session.service.BaseUrl()});
-        options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+        RunOptions options = session.Options(c.args);
         options.stdinText = c.typed;
         options.terminal = !c.typed.empty();
         const RunResult r = RunKorvane(options);

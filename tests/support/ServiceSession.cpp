@@ -4,14 +4,19 @@
 
 namespace Korvane::Tests {
 
-RunResult Session::Run(std::vector<std::string> args, std::string stdinText, bool stdinIsNull) {
+RunOptions Session::Options(std::vector<std::string> args) const {
     RunOptions options;
     options.args = std::move(args);
     options.args.insert(options.args.end(), {"--endpoint", service.BaseUrl()});
     options.env = {{"KORVANE_CLI_API_KEY", Key}};
+    options.workingDir = work.Path();
+    return options;
+}
+
+RunResult Session::Run(std::vector<std::string> args, std::string stdinText, bool stdinIsNull) {
+    RunOptions options = Options(std::move(args));
     options.stdinText = std::move(stdinText);
     options.stdinIsNull = stdinIsNull;
-    options.workingDir = work.Path();
     return RunKorvane(options);
 }
 

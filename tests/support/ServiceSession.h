@@ -26,6 +26,8 @@ struct Session {
     FakeService service;
     TempDir work;
 
+    // The options of a run against the service, for a test to adjust (a terminal, say).
+    RunOptions Options(std::vector<std::string> args) const;
     RunResult Run(std::vector<std::string> args, std::string stdinText = "", bool stdinIsNull = false);
     // Every request received, in order, each with the key header.
     void ExpectRequests(const std::vector<Expected>& expected, const std::string& context);

@@ -1,0 +1,51 @@
+#include "Korvane.Cli/actions/ProductActions.h"
+#include "Korvane.Cli/setup/Builders.h"
+
+// The product group with its nested product family group, and the receipt group.
+namespace Korvane::Cli {
+
+using namespace Actions;
+using Builders::AddCommand;
+using Builders::AddIdCommand;
+
+namespace {
+
+void AddProductFields(CommandLine::Command& command) {
+    for (const FieldOption& field : ProductRecords.fields) command.Add(*field.option);
+}
+
+void AddProductFamilies(CommandLine::Command& products) {
+    CommandLine::Command& group = Builders::AddGroup(products, "family", "Manage product families");
+    Setup::AddListOptions(AddCommand<ProductFamilyListAction>(group, "list", "List product families"));
+    AddIdCommand<ProductFamilyGetAction>(group, "get", "Get a product family");
+    AddCommand<ProductFamilyCreateAction>(group, "create", "Create a product family");
+    AddIdCommand<ProductFamilyDeleteAction>(group, "delete", "Delete a product family");
+}
+
+}  // namespace
+
+void Setup::AddProducts(CommandLine::RootCommand& root) {
+    CommandLine::Command& group = Builders::AddGroup(root, "product", "Manage products");
+    CommandLine::Command& list = AddCommand<ProductListAction>(group, "list", "List products");
+    AddListOptions(list);
+    list.Add(FamilyIdOption);
+    AddIdCommand<ProductGetAction>(group, "get", "Get a product by ID");
+    CommandLine::Command& find = AddCommand<ProductFindAction>(group, "find", "Find a product");
+    for (const Actions::QueryOption& criterion : ProductRecords.criteria) find.Add(*criterion.option);
+    AddProductFields(AddCommand<ProductCreateAction>(group, "create", "Create a product"));
+    AddProductFields(AddIdCommand<ProductUpdateAction>(group, "update", "Update a product"));
+    AddIdCommand<ProductDeleteAction>(group, "delete", "Delete a product");
+    AddProductFamilies(group);
+}
+
+void Setup::AddReceipts(CommandLine::RootCommand& root) {
+    CommandLine::Command& group = Builders::AddGroup(root, "receipt", "Manage receipts (purchase expenses)");
+    AddListOptions(AddCommand<ReceiptListAction>(group, "list", "List receipts"));
+    AddIdCommand<ReceiptGetAction>(group, "get", "Get a receipt");
+    AddCommand<ReceiptFindAction>(group, "find", "Find a receipt").Add(FindInternalIdOption);
+    AddCommand<ReceiptCreateAction>(group, "create", "Create a receipt");
+    AddIdCommand<ReceiptUpdateAction>(group, "update", "Update a receipt");
+    AddIdCommand<ReceiptDeleteAction>(group, "delete", "Delete a receipt");
+}
+
+}  // namespace Korvane::Cli
