@@ -1,5 +1,6 @@
 #include "Korvane.Cli/platform/VisibleText.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Korvane.Cli/platform/Unicode.h"
@@ -46,26 +47,32 @@ bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreak
     std::size_t shown = 0;
     std::string piece;
     for (std::size_t pos = 0; pos < text.size();) {
+        // Plain ASCII, the common case, goes as a run.
+        std::size_t run = pos;
+        while (run < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[run]))) ++run;
+        if (run > pos) {
+            const std::size_t fit = std::min(run - pos, units - shown);
+            out.append(text.substr(pos, fit));
+            shown += fit;
+            if (fit < run - pos) return false;
+            pos = run;
+            continue;
+        }
+        // One character that is not plain ASCII, or a byte that is not UTF-8.
         const std::size_t start = pos;
         const auto lead = static_cast<unsigned char>(text[pos]);
+        bool valid;
+        const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
+        const bool lineBreak = lineBreaks == LineBreaks::Keep &&
+                               (c == '\n' || (c == '\r' && pos < text.size() && text[pos] == '\n'));
         piece.clear();
         std::size_t width;
-        if (!MayNeedEscape(lead)) {
-            ++pos;
-            piece.push_back(static_cast<char>(lead));
-            width = 1;
+        if (!valid || (IsTerminalControl(c) && !lineBreak)) {
+            AppendEscape(piece, valid ? c : lead, valid);
+            width = piece.size();
         } else {
-            bool valid;
-            const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
-            const bool lineBreak = lineBreaks == LineBreaks::Keep &&
-                                   (c == '\n' || (c == '\r' && pos < text.size() && text[pos] == '\n'));
-            if (!valid || (IsTerminalControl(c) && !lineBreak)) {
-                AppendEscape(piece, valid ? c : lead, valid);
-                width = piece.size();
-            } else {
-                piece.append(text.substr(start, pos - start));
-                width = lineBreak ? 0 : (c > 0xFFFF ? 2 : 1);
-            }
+            piece.append(text.substr(start, pos - start));
+            width = lineBreak ? 0 : (c > 0xFFFF ? 2 : 1);
         }
         if (shown + width > units) return false;
         shown += width;
@@ -82,12 +89,9 @@ bool IsTerminalControl(char32_t c) {
 }
 
 std::string VisibleText(std::string_view text, LineBreaks lineBreaks) {
-    std::size_t clean = 0;
-    while (clean < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[clean]))) ++clean;
-    if (clean == text.size()) return std::string(text);
-    std::string out(text.substr(0, clean));
-    out.reserve(text.size() + 16);
-    AppendVisible(out, text.substr(clean), lineBreaks, std::numeric_limits<std::size_t>::max());
+    std::string out;
+    out.reserve(text.size());
+    AppendVisible(out, text, lineBreaks, std::numeric_limits<std::size_t>::max());
     return out;
 }
 
