@@ -115,15 +115,20 @@ bool IsLatin1(std::string_view charset) {
 
 // The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
 // when it names none) without a leading byte-order mark, where bytes that are not UTF-8
-// become U+FFFD.
-std::string DecodeBody(const std::string& bytes, std::string_view contentType) {
+// become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied.
+std::string DecodeBody(std::string bytes, std::string_view contentType) {
+    const bool latin1 = IsLatin1(CharsetOf(contentType));
+    const bool marked = !latin1 && bytes.starts_with(Platform::Unicode::Utf8ByteOrderMark);
+    if (!latin1 && Platform::Unicode::IsValidUtf8(bytes)) {
+        if (marked) bytes.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
+        return bytes;
+    }
     std::string text;
     text.reserve(bytes.size());
-    if (IsLatin1(CharsetOf(contentType))) {
+    if (latin1) {
         for (const unsigned char byte : bytes) Platform::Unicode::AppendUtf8(text, byte);
         return text;
     }
-    const bool marked = bytes.starts_with(Platform::Unicode::Utf8ByteOrderMark);
     for (std::size_t pos = marked ? Platform::Unicode::Utf8ByteOrderMark.size() : 0; pos < bytes.size();)
         Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(bytes, pos));
     return text;
@@ -305,8 +310,9 @@ void KorvaneHttpClient::ThrowTooLarge() const {
     throw NetworkException("The response was too large: more than " + Decimal(maxResponseBytes_) + " bytes.");
 }
 
-std::string KorvaneHttpClient::ReadResponseAsync(const Response& response) {
-    std::string text = DecodeBody(response.body, FirstHeader(response.headers, "Content-Type").value_or(""));
+std::string KorvaneHttpClient::ReadResponseAsync(Response response) {
+    std::string text =
+        DecodeBody(std::move(response.body), FirstHeader(response.headers, "Content-Type").value_or(""));
     LogResponse(response.status, text);
     if (!IsSuccess(response.status)) throw KorvaneApiException(response.status, std::move(text));
     return text;

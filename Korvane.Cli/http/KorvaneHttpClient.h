@@ -81,7 +81,8 @@ class KorvaneHttpClient {
     };
 
     Response Send(const char* method, std::string_view path, const std::string* content);
-    std::string ReadResponseAsync(const Response& response);
+    // Takes the body over, so that a large one is never held twice.
+    std::string ReadResponseAsync(Response response);
     std::string FailureText(int code) const;
     [[noreturn]] void ThrowTooLarge() const;
     std::string ResolveUrl(std::string_view path) const;

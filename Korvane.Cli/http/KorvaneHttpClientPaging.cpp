@@ -41,61 +41,6 @@ void AppendHeaderValue(std::string& out, std::string_view value) {
         Json::WriteString(out, value);
 }
 
-bool IsJsonBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void AppendElement(std::vector<std::string>& items, std::string_view json, std::size_t begin,
-                   std::size_t end) {
-    while (begin < end && IsJsonBlank(json[begin])) ++begin;
-    while (end > begin && IsJsonBlank(json[end - 1])) --end;
-    if (begin < end) items.emplace_back(json.substr(begin, end - begin));
-}
-
-// Appends the text of each element of a page, exactly as written in it. The page must be a
-// JSON array.
-void AppendPageItems(std::string_view page, std::vector<std::string>& items) {
-    if (!Json::Parse(page).IsArray())
-        throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
-    int depth = 0;
-    bool inString = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const char c = page[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '[':
-            case '{':
-                if (++depth > MaxPageDepth)
-                    throw Json::ParseError("Invalid JSON: nesting deeper than " + Decimal(MaxPageDepth) +
-                                           " levels.");
-                if (depth == 1) start = i + 1;
-                break;
-            case ']':
-            case '}':
-                if (depth-- == 1) AppendElement(items, page, start, i);
-                break;
-            case ',':
-                if (depth == 1) {
-                    AppendElement(items, page, start, i);
-                    start = i + 1;
-                }
-                break;
-            default:
-                break;
-        }
-    }
-}
-
 }  // namespace
 
 std::string KorvaneHttpClient::EscapeDataString(std::string_view text) {
@@ -138,9 +83,9 @@ std::optional<std::string> KorvaneHttpClient::BuildPaginationJson(const HttpHead
 }
 
 std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
-    const Response response = Send("GET", path, nullptr);
-    std::string body = ReadResponseAsync(response);
+    Response response = Send("GET", path, nullptr);
     const auto pagination = BuildPaginationJson(response.headers);
+    std::string body = ReadResponseAsync(std::move(response));
     if (!pagination) return body;
     return "{\"pagination\":" + *pagination + ",\"items\":" + body + "}";
 }
@@ -150,29 +95,29 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     const char separator = path.find('?') == std::string_view::npos ? '?' : '&';
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
-    std::vector<std::string> items;
+    // The items of every page are spliced into one array as written, without building them.
+    std::string result = "[";
+    std::size_t count = 0;
     std::size_t received = 0;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
         const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
                                      "&PageSize=" + Decimal(pageSize);
-        const Response response = Send("GET", pagePath, nullptr);
+        Response response = Send("GET", pagePath, nullptr);
         received += response.body.size();
         if (received > maxResponseBytes_) ThrowTooLarge();
-        const std::size_t before = items.size();
-        AppendPageItems(ReadResponseAsync(response), items);
-        if (limit && items.size() >= wanted) {
-            items.resize(wanted);
-            break;
+        const bool hasNext = FirstHeader(response.headers, "x-page-next").has_value();
+        const std::string page = ReadResponseAsync(std::move(response));
+        const auto items = Json::ArrayItems(page, MaxPageDepth);
+        if (!items) throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
+        for (const std::string_view item : *items) {
+            if (limit && count == wanted) break;
+            if (count++ > 0) result += ',';
+            result += item;
         }
-        if (!FirstHeader(response.headers, "x-page-next")) break;
+        if ((limit && count == wanted) || !hasNext) break;
         // A service that keeps announcing a next page must not keep the fetch going for ever:
         // an empty page ends it.
-        if (items.size() == before) break;
-    }
-    std::string result = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) result += ',';
-        result += items[i];
+        if (items->empty()) break;
     }
     result += ']';
     return result;

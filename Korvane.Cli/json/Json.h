@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -120,6 +121,11 @@ constexpr int MaxDepth = 256;
 // Parses one JSON value (surrounding white space allowed); throws ParseError with a
 // readable message for anything else.
 Value Parse(std::string_view text);
+// Checks the text as Parse does, throwing the same errors, without building anything.
+void Validate(std::string_view text);
+// Checks the text as Validate does (nesting limited to `maxDepth`) and, when it is an array,
+// answers the text of each item as written, without the blanks around it; none for another value.
+std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth);
 
 // The one JSON writer: indented (two blanks a level, "name": value) or compact, with the
 // program's escaping: '"', '&', '\'', '+', '<', '>', '`', DEL and every non-ASCII character as

@@ -120,10 +120,19 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 
 // Recursive descent over the text. Items and members gather on stacks shared by all levels and
 // move into a vector of the exact size when their container closes: a big list then holds no
-// spare capacity.
+// spare capacity. Without `build` the reader only checks the text, allocating nothing, and can
+// note where each item of an array at the top begins and ends.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : begin_(text.data()), p_(begin_), end_(begin_ + text.size()) {}
+    // `topItems`, when given, gathers the items of an array at the top.
+    Reader(std::string_view text, bool build, int maxDepth = MaxDepth,
+           std::vector<std::string_view>* topItems = nullptr)
+        : begin_(text.data()),
+          p_(begin_),
+          end_(begin_ + text.size()),
+          build_(build),
+          maxDepth_(maxDepth),
+          topItems_(topItems) {}
 
     Value ReadDocument() {
         SkipSpace();
@@ -137,6 +146,9 @@ class Reader {
     const char* begin_;
     const char* p_;
     const char* end_;
+    const bool build_;
+    const int maxDepth_;
+    std::vector<std::string_view>* const topItems_;
     std::vector<Value> items_;
     std::vector<Member> members_;
     std::string unescaped_;
@@ -153,8 +165,10 @@ class Reader {
                 return ReadObject(depth + 1);
             case '[':
                 return ReadArray(depth + 1);
-            case '"':
-                return Value::String(ReadString());
+            case '"': {
+                const std::string_view text = ReadString();
+                return build_ ? Value::String(std::string(text)) : Value();
+            }
             case 't':
                 return ReadWord("true", Value::Bool(true));
             case 'f':
@@ -168,9 +182,9 @@ class Reader {
     }
 
     void Open(int depth) {
-        if (depth > MaxDepth) {
+        if (depth > maxDepth_) {
             std::string problem = "nesting deeper than ";
-            AppendDecimal(problem, MaxDepth);
+            AppendDecimal(problem, static_cast<std::size_t>(maxDepth_));
             Fail(p_, problem + " levels");
         }
         ++p_;
@@ -193,10 +207,16 @@ class Reader {
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
-            do items_.push_back(ReadValue(depth));
-            while (Next(']', "',' or ']'"));
+            do {
+                const char* start = p_;
+                Value item = ReadValue(depth);
+                if (build_) items_.push_back(std::move(item));
+                if (depth == 1 && topItems_ != nullptr)
+                    topItems_->emplace_back(start, static_cast<std::size_t>(p_ - start));
+            } while (Next(']', "',' or ']'"));
         }
         ++p_;
+        if (!build_) return Value();
         std::vector<Value> items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
                                  std::make_move_iterator(items_.end()));
         items_.resize(base);
@@ -210,17 +230,18 @@ class Reader {
             do {
                 if (p_ == end_ || *p_ != '"')
                     Fail(p_, "expected a member name in quotes, found " + Describe(p_));
-                std::string name = ReadString();
+                std::string name(ReadString());
                 SkipSpace();
                 if (p_ == end_ || *p_ != ':')
                     Fail(p_, "expected ':' after the member name, found " + Describe(p_));
                 ++p_;
                 SkipSpace();
                 Value value = ReadValue(depth);
-                members_.emplace_back(std::move(name), std::move(value));
+                if (build_) members_.emplace_back(std::move(name), std::move(value));
             } while (Next('}', "',' or '}'"));
         }
         ++p_;
+        if (!build_) return Value();
         std::vector<Member> members(
             std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
             std::make_move_iterator(members_.end()));
@@ -241,11 +262,12 @@ class Reader {
         const char* fault = nullptr;
         p_ = ScanNumber(p_, end_, fault);
         if (fault != nullptr) Fail(p_, fault);
-        return Value::NumberText(std::string(start, p_));
+        return build_ ? Value::NumberText(std::string(start, p_)) : Value();
     }
 
-    // The string at the opening quote, unescaped; a string without escapes is copied at once.
-    std::string ReadString() {
+    // The string at the opening quote, unescaped: a view of the text itself when it holds no
+    // escape, else of a buffer that the next string reuses.
+    std::string_view ReadString() {
         const char* open = p_++;
         const char* run = p_;
         unescaped_.clear();
@@ -270,7 +292,7 @@ class Reader {
             }
         }
         const char* close = p_++;
-        if (!escaped) return std::string(run, close);
+        if (!escaped) return {run, static_cast<std::size_t>(close - run)};
         unescaped_.append(run, close);
         return unescaped_;
     }
@@ -367,7 +389,20 @@ class Reader {
 }  // namespace
 
 Value Parse(std::string_view text) {
-    return Reader(text).ReadDocument();
+    return Reader(text, true).ReadDocument();
+}
+
+void Validate(std::string_view text) {
+    Reader(text, false).ReadDocument();
+}
+
+std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth) {
+    std::vector<std::string_view> items;
+    Reader(text, false, maxDepth, &items).ReadDocument();
+    std::size_t start = 0;
+    while (start < text.size() && IsSpace(text[start])) ++start;
+    if (start == text.size() || text[start] != '[') return std::nullopt;
+    return items;
 }
 
 bool IsNumberText(std::string_view text) {

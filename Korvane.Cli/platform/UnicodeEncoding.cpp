@@ -1,5 +1,8 @@
 #include "Korvane.Cli/platform/Unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 // Encoding and decoding only. Kept apart from the ICU-backed character tests in Unicode.cpp,
 // so that code built without ICU (the Windows credential store) can encode.
 namespace Korvane::Cli::Platform::Unicode {
@@ -54,7 +57,14 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid) {
 
 bool IsValidUtf8(std::string_view text) {
     bool valid = true;
-    for (std::size_t pos = 0; pos < text.size() && valid;) DecodeUtf8(text, pos, valid);
+    for (std::size_t pos = 0; pos < text.size() && valid;) {
+        // Service answers are mostly ASCII: pass eight such bytes at a time.
+        for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
+            std::memcpy(&word, text.data() + pos, 8);
+            if ((word & 0x8080808080808080) != 0) break;
+        }
+        if (pos < text.size()) DecodeUtf8(text, pos, valid);
+    }
     return valid;
 }
 

@@ -6,14 +6,23 @@ using namespace Korvane::Cli::Json;
 
 namespace {
 
-// The message of the parse error, or "accepted".
-std::string ErrorOf(std::string_view text) {
+template <typename Read>
+std::string ErrorOf(std::string_view text, Read read) {
     try {
-        Parse(text);
+        read(text);
         return "accepted";
     } catch (const ParseError& error) {
         return error.what();
     }
+}
+
+// The message of the parse error, or "accepted"; checking without building, and listing the
+// items of an array, must fail alike.
+std::string ErrorOf(std::string_view text) {
+    const std::string parsed = ErrorOf(text, Parse);
+    EXPECT_EQ(ErrorOf(text, Validate), parsed) << text;
+    EXPECT_EQ(ErrorOf(text, [](std::string_view t) { ArrayItems(t); }), parsed) << text;
+    return parsed;
 }
 
 }  // namespace
@@ -169,6 +178,26 @@ TEST(Json, LoneSurrogateEscapesAreRefused) {
     }
 }
 
+TEST(Json, ArrayItemsAreTheTextsAsWritten) {
+    using Items = std::optional<std::vector<std::string_view>>;
+    const struct {
+        std::string_view text;
+        Items items;
+    } cases[] = {
+        {" [ 1 , \"a],\\\"{\" ,\r\n{\"b\" : [2, {}]}\t, [] , null] ",
+         std::vector<std::string_view>{"1", "\"a],\\\"{\"", "{\"b\" : [2, {}]}", "[]", "null"}},
+        {"[]", std::vector<std::string_view>{}},
+        {"[[1,2]]", std::vector<std::string_view>{"[1,2]"}},
+        {R"({"items":[1]})", std::nullopt},
+        {R"("[1]")", std::nullopt},
+        {"7", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArrayItems(c.text), c.items) << c.text;
+    EXPECT_NO_THROW(ArrayItems("[[1]]", 2));
+    EXPECT_THROW(ArrayItems("[[[1]]]", 2), ParseError);
+    EXPECT_THROW(ArrayItems("[{\"a\":[1]}]", 2), ParseError);
+}
+
 TEST(Json, DepthLimit) {
     EXPECT_NO_THROW(Parse(std::string(MaxDepth, '[') + std::string(MaxDepth, ']')));
     EXPECT_THROW(Parse(std::string(MaxDepth + 1, '[') + std::string(MaxDepth + 1, ']')), ParseError);
@@ -242,7 +271,8 @@ TEST(Json, MutableTree) {
 TEST(Json, ChunkedWriteGivesTheSameText) {
     Value list = Value::Array();
     for (int i = 0; i < 20000; ++i)
-        list.Push(Value::Object({{"id", Value::Number(std::int64_t{i})}, {"name", Value::String("caf\xC3\xA9 & co")}}));
+        list.Push(Value::Object(
+            {{"id", Value::Number(std::int64_t{i})}, {"name", Value::String("caf\xC3\xA9 & co")}}));
     for (const bool indented : {false, true}) {
         std::string whole;
         Write(whole, list, indented);

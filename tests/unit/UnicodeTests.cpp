@@ -22,6 +22,15 @@ TEST(Unicode, Utf8Validity) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Unicode::IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+    // Long ASCII runs are passed in words: a bad byte or a sequence cut at any offset is still seen.
+    const std::string ascii(21, 'a');
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        for (const char* inserted : {"\xFF", "\xC3", "\xE2\x82"}) {
+            const std::string text = ascii.substr(0, at) + inserted + ascii.substr(at);
+            EXPECT_FALSE(Unicode::IsValidUtf8(text)) << at;
+        }
+        EXPECT_TRUE(Unicode::IsValidUtf8(ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at))) << at;
+    }
 }
 
 TEST(Unicode, CaseTrimAndUtf16Length) {
