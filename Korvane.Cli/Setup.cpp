@@ -81,8 +81,9 @@ const Argument Setup::ShellArgument("shell", "Shell type: bash, zsh, fish, pwsh"
                                     Arity::ExactlyOne);
 const Argument Setup::EntityArgument("entity", "Entity, e.g. invoice, customer, product (omit to list all)",
                                      ValueKind::Text, Arity::ZeroOrOne);
+// Takes the words after the entity, so that a key of three words needs no quotes.
 const Argument Setup::OperationArgument("operation", "Operation, e.g. create, update (default: create)",
-                                        ValueKind::Text, Arity::ZeroOrOne);
+                                        ValueKind::Text, Arity::ZeroOrMore);
 
 // Invoice list filters, find criteria, product list filter.
 const Option Setup::InvoiceFromOption("--from", "Start date filter (yyyy-MM-dd)", ValueKind::Text);
@@ -215,6 +216,9 @@ const CommandLine::RootCommand& Setup::Root() {
         AddAbout(*command);
         AddVersion(*command);
         AddConfig(*command);
+        AddCompletion(*command);
+        AddCommands(*command);
+        AddSchema(*command);
         AddHello(*command);
         AddCustomers(*command);
         AddSuppliers(*command);

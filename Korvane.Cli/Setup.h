@@ -84,6 +84,9 @@ class Setup {
     static void AddAbout(CommandLine::RootCommand& root);
     static void AddVersion(CommandLine::RootCommand& root);
     static void AddConfig(CommandLine::RootCommand& root);
+    static void AddCompletion(CommandLine::RootCommand& root);
+    static void AddCommands(CommandLine::RootCommand& root);
+    static void AddSchema(CommandLine::RootCommand& root);
     static void AddCustomers(CommandLine::RootCommand& root);
     static void AddSuppliers(CommandLine::RootCommand& root);
     static void AddProducts(CommandLine::RootCommand& root);

@@ -12,6 +12,7 @@ packages=(
   libsecret-1-0 libsecret-tools gnome-keyring dbus
   g++-mingw-w64-x86-64-posix wine wine64
   python3 python3-yaml
+  zsh fish bash-completion hyperfine
 )
 
 missing=()

@@ -108,6 +108,7 @@ std::vector<std::string> DisplayAliases(const Option& option) {
 
 std::string ArgumentUsage(const Argument& argument) {
     const bool required = argument.GetArity() == Arity::ExactlyOne && !argument.DefaultValue();
+    if (argument.GetArity() == Arity::ZeroOrMore) return "[<" + argument.Name() + ">...]";
     return required ? "<" + argument.Name() + ">" : "[<" + argument.Name() + ">]";
 }
 
@@ -317,8 +318,10 @@ class Parser {
 
     void Positional(const std::string& token) {
         std::size_t& used = argumentsUsed_[command_];
-        if (used < command_->Arguments().size()) {
-            argumentTokens_.emplace_back(command_, command_->Arguments()[used++], token);
+        const std::vector<const Argument*>& arguments = command_->Arguments();
+        if (used < arguments.size()) {
+            argumentTokens_.emplace_back(command_, arguments[used], token);
+            if (arguments[used]->GetArity() != Arity::ZeroOrMore) ++used;
         } else {
             result_.unmatchedTokens_.push_back(token);
         }
@@ -352,6 +355,13 @@ class Parser {
         }
 
         for (const auto& [command, argument, text] : argumentTokens_) {
+            if (argument->GetArity() == Arity::ZeroOrMore) {
+                OptionValue& words = result_.arguments_[argument];
+                if (!std::holds_alternative<std::vector<std::string>>(words))
+                    words = std::vector<std::string>();
+                std::get<std::vector<std::string>>(words).push_back(text);
+                continue;
+            }
             Converted converted = Convert(argument->Kind(), text);
             if (converted.failedType) {
                 errors.push_back("Cannot parse argument '" + text + "' for command '" + command->Name() +
@@ -452,6 +462,11 @@ std::optional<std::string> ParseResult::GetText(const Argument& argument) const 
     if (const auto* value = Find<std::string>(arguments_, &argument)) return *value;
     if (argument.DefaultValue()) return argument.DefaultValue()();
     return std::nullopt;
+}
+
+std::vector<std::string> ParseResult::GetList(const Argument& argument) const {
+    if (const auto* value = Find<std::vector<std::string>>(arguments_, &argument)) return *value;
+    return {};
 }
 
 std::optional<std::int32_t> ParseResult::GetInteger(const Argument& argument) const {

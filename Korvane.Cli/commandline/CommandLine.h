@@ -26,7 +26,8 @@ enum class ValueKind {
     TextList,  // one value per occurrence; empty when absent
 };
 
-enum class Arity { ExactlyOne, ZeroOrOne };
+// ZeroOrMore takes every positional word left, so it stands last; its kind is Text.
+enum class Arity { ExactlyOne, ZeroOrOne, ZeroOrMore };
 
 class Option {
   public:
@@ -139,6 +140,8 @@ class ParseResult {
     // Argument values; an argument not given yields its default value, if it has one.
     std::optional<std::string> GetText(const Argument& argument) const;
     std::optional<std::int32_t> GetInteger(const Argument& argument) const;
+    // The words of a ZeroOrMore argument, in order; empty when none was given.
+    std::vector<std::string> GetList(const Argument& argument) const;
 
   private:
     friend class Parser;

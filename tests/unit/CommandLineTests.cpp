@@ -219,6 +219,37 @@ TEST(CommandLineValues, ArgumentsTakeTheirDefaultOrStayOptional) {
     EXPECT_EQ(result.GetInteger(t.getId), -5);
 }
 
+TEST(CommandLineValues, ZeroOrMoreArgumentTakesEveryWordLeft) {
+    RootCommand root("tool", "", "1");
+    const Argument first("first", "", ValueKind::Text, Arity::ZeroOrOne);
+    const Argument rest("rest", "", ValueKind::Text, Arity::ZeroOrMore);
+    Command& say = root.Add(std::make_unique<Command>("say", "Say words"));
+    say.Add(first);
+    say.Add(rest);
+    say.SetAction([](const ParseResult&, const CancellationToken&) { return 0; });
+
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> first;
+        std::vector<std::string> rest;
+    };
+    const std::vector<Case> cases = {
+        {{"say"}, std::nullopt, {}},
+        {{"say", "a"}, "a", {}},
+        {{"say", "a", "b", "c"}, "a", {"b", "c"}},
+        {{"say", "a", "", "c d"}, "a", {"", "c d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ParseResult result = Parse(root, c.args);
+        EXPECT_EQ(Errors(result), std::vector<std::string>{});
+        EXPECT_EQ(result.GetText(first), c.first);
+        EXPECT_EQ(result.GetList(rest), c.rest);
+    }
+    EXPECT_NE(HelpText(say, std::nullopt).find("Usage:\n  tool say [<first>] [<rest>...] [options]\n"),
+              std::string::npos);
+}
+
 TEST(CommandLineValues, OneLetterOptionsGroupBehindOneDash) {
     Tree t;
     ParseResult result = t.Parse({"item", "list", "-qy"});
