@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "FakeService.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
@@ -19,6 +22,8 @@ const std::string PlainTextWarning =
 // A home folder whose profile file the commands read and change; no secret store is reachable.
 struct Home {
     TempDir folder;
+    // Leave the session bus to the commands (the Secret Service tests run on a private one).
+    bool withSecretStore = false;
 
     std::string File() const { return folder.Path() + "/.korvane/cli.yaml"; }
     void WriteProfiles(const std::string& text) const { folder.Write(".korvane/cli.yaml", text); }
@@ -29,7 +34,8 @@ struct Home {
         RunOptions options;
         options.args = std::move(args);
         options.home = folder.Path();
-        options.env = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_COLOR", "1"}};
+        options.env = {{"NO_COLOR", "1"}};
+        if (!withSecretStore) options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
         return options;
     }
     RunResult Run(std::vector<std::string> args) const { return RunKorvane(Options(std::move(args))); }
@@ -349,4 +355,72 @@ TEST(ConfigCreate, QuietStillAsksAtATerminal) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, Page + "API key: \nEndpoint [https://api.korvane.com]: \n");
     EXPECT_NE(home.Profiles().find("apiKey=k-quiet\n"), std::string::npos);
+}
+
+namespace {
+
+// What the keyring holds for our service, as secret-tool shows it.
+std::string KeyringItems() {
+    std::string items;
+    if (FILE* pipe = popen("secret-tool search --all service com.korvane.cli 2>&1", "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) items.append(buffer, n);
+        pclose(pipe);
+    }
+    return items;
+}
+
+}  // namespace
+
+// Run by tests/e2e/secret-service.sh inside a session bus with a fresh keyring.
+TEST(ConfigSecretService, KeysLiveInTheKeyringFromCreateToReset) {
+    if (!std::getenv("KORVANE_TEST_SECRET_SERVICE"))
+        GTEST_SKIP() << "needs the private Secret Service session";
+    Home home;
+    home.withSecretStore = true;
+    FakeService service;
+    service.OnAny(FakeResponse::Json("[]"));
+
+    const RunResult created =
+        home.Run({"config", "create", "--api-key", "keyring-key-1", "--endpoint", service.BaseUrl()});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.out, "API key saved to OS keychain.\nProfile 'default' saved to " + home.File() + "\n");
+    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=" + service.BaseUrl() + "\n\n");
+    EXPECT_NE(KeyringItems().find("secret = keyring-key-1\n"), std::string::npos) << KeyringItems();
+
+    // A service command finds the key in the keyring.
+    RunOptions list = home.Options({"customer", "list", "--json"});
+    list.env["KORVANE_CLI_API_KEY"] = std::nullopt;
+    EXPECT_EQ(RunKorvane(list).exitCode, 0);
+    ASSERT_EQ(service.Requests().size(), 1u);
+    EXPECT_EQ(service.Requests()[0].Header("X-API-KEY"), "keyring-key-1");
+
+    const RunResult shown = home.Run({"config", "get", "--output", "compact-json"});
+    EXPECT_EQ(shown.out, R"({"profile":"default","endpoint":")" + service.BaseUrl() +
+                             R"(","apiKeyStored":true,"apiKeySource":"keychain","apiKey":null,"output":null})"
+                             "\n");
+    EXPECT_NE(home.Run({"about", "--json"}).out.find(R"("keychain": "libsecret")"), std::string::npos);
+
+    // Stored again on every run; a key left in the file moves to the keyring.
+    EXPECT_EQ(home.Run({"config", "create", "--default-output", "yaml", "-q"}).out, "");
+    home.WriteProfiles(home.Profiles() + "[work]\napiKey=file-key-2\n");
+    const RunResult moved = home.Run({"config", "create", "work", "--default-output", "json"});
+    EXPECT_EQ(moved.out.rfind("API key saved to OS keychain.\n", 0), 0u) << moved.out;
+    EXPECT_EQ(home.Profiles(),
+              "[default]\nendpoint=" + service.BaseUrl() +
+                  "\noutput=yaml\n\n[work]\nendpoint=https://api.korvane.com\noutput=json\n\n");
+    const std::string both = KeyringItems();
+    EXPECT_NE(both.find("attribute.account = work\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("secret = file-key-2\n"), std::string::npos) << both;
+
+    // The keyring entry goes with its profile, matched by the name as typed.
+    EXPECT_EQ(home.Run({"config", "delete", "--yes"}).out, "Profile 'default' removed.\n");
+    const std::string afterDelete = KeyringItems();
+    EXPECT_EQ(afterDelete.find("attribute.account = default\n"), std::string::npos) << afterDelete;
+    EXPECT_NE(afterDelete.find("attribute.account = work\n"), std::string::npos) << afterDelete;
+
+    EXPECT_EQ(home.Run({"config", "reset", "--yes"}).exitCode, 0);
+    EXPECT_EQ(KeyringItems().find("attribute.account"), std::string::npos) << KeyringItems();
+    EXPECT_FALSE(home.HasFile());
 }

@@ -21,6 +21,7 @@ fi
 
 korvane="$1"
 unit_tests="$2"
+e2e_tests="$3"
 export KORVANE_BIN="$korvane"
 service=com.korvane.cli
 
@@ -86,5 +87,10 @@ expect_one_item default "$second_key"
 
 step DeletesKey default ""
 [ -z "$(keyring)" ] || { keyring; fail "the key is still in the keyring after delete"; }
+
+# The profile commands end to end against the same keyring (now empty again).
+output="$(KORVANE_TEST_SECRET_SERVICE=1 "$e2e_tests" --gtest_filter='ConfigSecretService.*' 2>&1)" \
+    || { echo "$output"; fail "profile commands with the keyring"; }
+grep -qF "[       OK ] ConfigSecretService." <<<"$output" || { echo "$output"; fail "the profile commands did not run"; }
 
 echo "PASS: secret-service"
