@@ -32,13 +32,11 @@ void Setup::AddWebhooks(CommandLine::RootCommand& root) {
     AddCommand<Actions::WebhookCreateAction>(
         group, "create", "Create a webhook",
         {&WebhookNameOption, &UrlOption, &WebhookTypeOption, &SecretKeyOption});
-    CommandLine::Command& remove =
-        group.Add(std::make_unique<CommandLine::Command>("delete", "Delete a webhook"));
-    remove.Add(IdOrUrlArgument);
-    Bind(remove, [](const CommandLine::ParseResult& result) {
-        return std::unique_ptr<Actions::ActionBase>(
-            new Actions::WebhookDeleteAction(*result.GetText(IdOrUrlArgument)));
-    });
+    Builders::AddArgumentCommand<Actions::WebhookDeleteAction>(
+        group, "delete", "Delete a webhook", IdOrUrlArgument,
+        [](const CommandLine::ParseResult& result, const CommandLine::Argument& argument) {
+            return *result.GetText(argument);
+        });
 }
 
 void Setup::AddExports(CommandLine::RootCommand& root) {
