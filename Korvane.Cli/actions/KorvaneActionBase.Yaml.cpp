@@ -24,32 +24,41 @@ namespace Unicode = Platform::Unicode;
 
 // Aliases can multiply a small text into an enormous tree (and a self-referring anchor into an
 // endless one); past these bounds the file is refused instead of exhausting memory or the stack.
+// What aliases add may grow with the text, as a text without them does: so the bound is a
+// multiple of the text's size, with a floor for small files that reuse an anchor often.
 constexpr int MaxNesting = Json::MaxDepth;
-constexpr std::size_t MaxNodesThroughAliases = 1'000'000;
+constexpr std::size_t MinBytesThroughAliases = 4u << 20;
+constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
+// What one converted node costs besides its text.
+constexpr std::size_t NodeBytes = sizeof(Json::Value);
 
 struct ConversionState {
     int depth = 0;
     int aliasDepth = 0;
-    std::size_t nodesThroughAliases = 0;
+    std::size_t bytesThroughAliases = 0;
+    std::size_t maxBytesThroughAliases = MinBytesThroughAliases;
 };
 thread_local ConversionState state;
+
+// Counts what a node adds to the tree when it is reached through an alias.
+void CountThroughAlias(std::size_t bytes) {
+    if (state.aliasDepth == 0) return;
+    state.bytesThroughAliases += bytes;
+    if (state.bytesThroughAliases > state.maxBytesThroughAliases)
+        throw std::runtime_error("YAML aliases expand to more than " +
+                                 std::to_string(state.maxBytesThroughAliases) + " bytes");
+}
 
 // Tracks one level of the node being converted; restores the state when it is left, also by an exception.
 class NestingGuard {
   public:
     explicit NestingGuard(bool throughAlias) : throughAlias_(throughAlias) {
-        if (state.depth == 0) state = {};
         if (state.depth >= MaxNesting)
             throw std::runtime_error("YAML aliases nest the document deeper than " +
                                      std::to_string(MaxNesting) + " levels");
-        const bool expanded = throughAlias_ || state.aliasDepth > 0;
-        if (expanded && state.nodesThroughAliases >= MaxNodesThroughAliases)
-            throw std::runtime_error("YAML aliases expand to more than " +
-                                     std::to_string(MaxNodesThroughAliases) + " nodes");
         // Only counted once nothing can throw, so that the destructor's undoing matches.
         ++state.depth;
         if (throughAlias_) ++state.aliasDepth;
-        if (expanded) ++state.nodesThroughAliases;
     }
     ~NestingGuard() {
         --state.depth;
@@ -97,23 +106,15 @@ fy_node* ResolveAlias(fy_node* alias) {
 // The reader's own duplicate-key test compares every key with every other one, which takes
 // seconds on a mapping of some thousand keys; so it is off, and done here by hashing the keys.
 // Keys are equal as the reader judges them: scalars by their text whatever the quoting, aliases
-// by their anchor name, mappings and sequences by their content.
+// by their anchor name (keys that are collections never get this far).
 void CheckDuplicateKeys(fy_node* mapping) {
     std::unordered_set<std::string> names;
-    std::vector<fy_node*> collectionKeys;
     void* iterator = nullptr;
     while (fy_node_pair* pair = fy_node_mapping_iterate(mapping, &iterator)) {
         fy_node* key = fy_node_pair_key(pair);
-        bool duplicate = false;
-        if (!key || fy_node_is_scalar(key)) {
-            std::string name(fy_node_is_alias(key) ? "*" : "=");
-            name += ScalarText(key);
-            duplicate = !names.insert(std::move(name)).second;
-        } else {
-            for (fy_node* earlier : collectionKeys) duplicate = duplicate || fy_node_compare(earlier, key);
-            collectionKeys.push_back(key);
-        }
-        if (duplicate) throw std::runtime_error("duplicate key" + At(key));
+        std::string name(fy_node_is_alias(key) ? "*" : "=");
+        name += ScalarText(key);
+        if (!names.insert(std::move(name)).second) throw std::runtime_error("duplicate key" + At(key));
     }
 }
 
@@ -157,6 +158,59 @@ void CheckText(std::string_view text) {
             column = 1;
         } else {
             ++column;
+        }
+    }
+}
+
+// The reader spends hundreds of bytes and much time on every level of nested flow collections
+// before it reports one, so their depth is measured on the text first. Brackets count outside
+// quoted scalars, comments and (outside flow collections) plain text; a quote opens a scalar only
+// where a scalar may begin (after an indicator or at the start of a line), so that an
+// apostrophe inside plain text hides nothing.
+void CheckFlowNesting(std::string_view text) {
+    int depth = 0;
+    int line = 1;
+    std::size_t lineStart = 0;
+    bool scalarMayBegin = true;
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        const bool blankAfter = pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t' ||
+                                text[pos + 1] == '\n' || text[pos + 1] == '\r';
+        if (c == '\n') {
+            ++line;
+            lineStart = pos + 1;
+            scalarMayBegin = true;
+        } else if (c == '#' && (pos == lineStart || text[pos - 1] == ' ' || text[pos - 1] == '\t')) {
+            pos = std::min(text.find('\n', pos), text.size()) - 1;
+        } else if ((c == '\'' || c == '"') && scalarMayBegin) {
+            // To the closing quote: '' inside single quotes and \" inside double quotes are no end.
+            for (++pos; pos < text.size(); ++pos) {
+                if (text[pos] == '\n') {
+                    ++line;
+                    lineStart = pos + 1;
+                } else if (c == '"' && text[pos] == '\\') {
+                    ++pos;
+                } else if (text[pos] == c) {
+                    if (c == '\'' && pos + 1 < text.size() && text[pos + 1] == '\'') {
+                        ++pos;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            scalarMayBegin = false;
+        } else if ((c == '[' || c == '{') && (scalarMayBegin || depth > 0)) {
+            if (++depth > MaxNesting)
+                throw std::runtime_error("the document nests deeper than " + std::to_string(MaxNesting) +
+                                         " levels" + At(line, static_cast<int>(pos - lineStart) + 1));
+            scalarMayBegin = true;
+        } else if (c == ']' || c == '}') {
+            depth = std::max(depth - 1, 0);
+            scalarMayBegin = false;
+        } else if (c == ',' || ((c == ':' || c == '-' || c == '?') && blankAfter)) {
+            scalarMayBegin = true;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            scalarMayBegin = false;
         }
     }
 }
@@ -239,6 +293,11 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
+std::string At(const fy_event* event) {
+    const fy_mark* mark = fy_event_start_mark(const_cast<fy_event*>(event));
+    return mark ? At(mark->line + 1, mark->column + 1) : std::string();
+}
+
 struct DiagDeleter {
     void operator()(fy_diag* diag) const { fy_diag_destroy(diag); }
 };
@@ -252,9 +311,9 @@ struct DocumentDeleter {
 using DocumentPtr = std::unique_ptr<fy_document, DocumentDeleter>;
 
 // Documents belong to the parser that loaded them and must go before it.
-class DocumentReader {
+class YamlReader {
   public:
-    explicit DocumentReader(std::string_view text) {
+    explicit YamlReader(std::string_view text) {
         fy_diag_cfg diagConfig;
         fy_diag_cfg_default(&diagConfig);
         diagConfig.fp = nullptr;
@@ -265,7 +324,9 @@ class DocumentReader {
 
         fy_parse_cfg parseConfig{};
         // No document resolution: it would apply "<<" merges. Duplicate keys: see CheckDuplicateKeys.
-        parseConfig.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_ALLOW_DUPLICATE_KEYS);
+        // Nesting: see CheckShape, which allows what JSON allows.
+        parseConfig.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_ALLOW_DUPLICATE_KEYS |
+                                                            FYPCF_DISABLE_DEPTH_LIMIT);
         parseConfig.diag = diag_.get();
         parser_.reset(fy_parser_create(&parseConfig));
         if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0)
@@ -283,7 +344,46 @@ class DocumentReader {
         return document;
     }
 
+    // Walks the text's events, which costs memory only for the open collections, and refuses
+    // before any document is built what would make the tree too deep, or what JSON cannot hold
+    // (a mapping or sequence as a key, whose comparison with every other key is quadratic too).
+    // A syntax error ends the walk: loading the documents reports it.
+    void CheckShape() {
+        struct Open {
+            bool mapping;
+            bool atKey;
+        };
+        std::vector<Open> open;
+        const auto event = [this](fy_event* e) {
+            return std::unique_ptr<fy_event, EventDeleter>(e, {parser_.get()});
+        };
+        while (const auto e = event(fy_parser_parse(parser_.get()))) {
+            const bool collection = e->type == FYET_MAPPING_START || e->type == FYET_SEQUENCE_START;
+            if (collection || e->type == FYET_SCALAR || e->type == FYET_ALIAS) {
+                if (!open.empty() && open.back().mapping) {
+                    if (collection && open.back().atKey)
+                        throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" +
+                                                 At(e.get()));
+                    open.back().atKey = !open.back().atKey;
+                }
+            }
+            if (collection) {
+                if (open.size() == MaxNesting)
+                    throw std::runtime_error("the document nests deeper than " + std::to_string(MaxNesting) +
+                                             " levels" + At(e.get()));
+                open.push_back({e->type == FYET_MAPPING_START, true});
+            } else if (e->type == FYET_MAPPING_END || e->type == FYET_SEQUENCE_END) {
+                if (!open.empty()) open.pop_back();
+            }
+        }
+    }
+
   private:
+    struct EventDeleter {
+        fy_parser* parser;
+        void operator()(fy_event* event) const { fy_parser_event_free(parser, event); }
+    };
+
     std::unique_ptr<fy_diag, DiagDeleter> diag_;
     std::unique_ptr<fy_parser, ParserDeleter> parser_;
 };
@@ -292,14 +392,21 @@ class DocumentReader {
 
 std::string KorvaneActionBase::YamlToJson(std::string_view text) {
     CheckText(text);
-    DocumentReader reader(text);
+    CheckFlowNesting(text);
+    YamlReader(text).CheckShape();
+    YamlReader reader(text);
     const auto first = reader.Next();
     if (!first) return "{}";
     CheckDocument(fy_document_root(first.get()));
     while (const auto next = reader.Next()) CheckDocument(fy_document_root(next.get()));
 
+    state = {};
+    state.maxBytesThroughAliases =
+        std::max(MinBytesThroughAliases, BytesThroughAliasesPerTextByte * text.size());
     const std::optional<Json::Value> value = YamlNodeToJson(fy_document_root(first.get()));
-    return value ? Json::ToIndented(*value) : "{}";
+    // Compact: indentation would make a deep document many times its size, and the commands
+    // parse the text again, so its layout does not matter.
+    return value ? Json::ToCompact(*value) : "{}";
 }
 
 std::optional<Json::Value> KorvaneActionBase::YamlNodeToJson(fy_node* node) {
@@ -307,6 +414,7 @@ std::optional<Json::Value> KorvaneActionBase::YamlNodeToJson(fy_node* node) {
     const bool alias = fy_node_is_alias(node);
     if (alias) node = ResolveAlias(node);
     const NestingGuard guard(alias);
+    CountThroughAlias(NodeBytes);
     switch (fy_node_get_type(node)) {
         case FYNT_MAPPING:
             return YamlMappingToJsonObject(node);
@@ -327,8 +435,10 @@ Json::Value KorvaneActionBase::YamlMappingToJsonObject(fy_node* mapping) {
     while (fy_node_pair* pair = fy_node_mapping_iterate(mapping, &iterator)) {
         fy_node* key = fy_node_pair_key(pair);
         if (fy_node_is_alias(key)) key = ResolveAlias(key);
-        if (key && !fy_node_is_scalar(key)) continue;
+        if (key && !fy_node_is_scalar(key))
+            throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" + At(key));
         std::string name(key ? ScalarText(key) : std::string_view());
+        CountThroughAlias(name.size());
         Json::Value value = YamlNodeToJson(fy_node_pair_value(pair)).value_or(Json::Value());
         const auto [position, added] = positions.try_emplace(name, members.size());
         if (added)
@@ -352,6 +462,7 @@ std::optional<Json::Value> KorvaneActionBase::YamlScalarToJsonValue(fy_node* sca
     const char* raw = fy_node_get_scalar(scalar, &length);
     if (!raw) return std::nullopt;
     const std::string_view text(raw, length);
+    CountThroughAlias(length);
 
     // Quoting is how YAML says "this is text": a quoted postal code "01234" must not lose its zero.
     const fy_node_style style = fy_node_get_style(scalar);

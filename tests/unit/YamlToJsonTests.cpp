@@ -60,15 +60,13 @@ TEST(YamlToJson, QuotedScalarsStayStrings) {
 
 TEST(YamlToJson, MappingKeys) {
     const Case cases[] = {
-        // Non-scalar keys are skipped; a key with no text is the empty name.
-        {"? [1]\n: x\n? {a: 1}\n: y\nb: 2", R"({"b":2})"},
+        // A key with no text is the empty name.
         {": x", R"({"":"x"})"},
         // "<<" is an ordinary member, not a merge.
         {"base: &b {x: 1}\nm:\n  <<: *b\n  y: 2", R"({"base":{"x":1},"m":{"<<":{"x":1},"y":2}})"},
         // An aliased key naming the same text as a later key: first position, last value.
         {"k: &k a\n*k : 1\nz: 0\na: 2", R"({"k":"a","a":2,"z":0})"},
-        {"? &s [1]\n: x\n*s : y\nc: 3", R"({"c":3})"},
-        {"? [1]\n: x\n? [2]\n: y\n~: 1\nnull: 2", R"({"~":1,"null":2})"},
+        {"~: 1\nnull: 2", R"({"~":1,"null":2})"},
     };
     for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
 }
@@ -82,16 +80,21 @@ TEST(YamlToJson, AliasesAreWrittenInFull) {
 
 TEST(YamlToJson, FailuresCarryTheReadersMessage) {
     struct Failure {
-        std::string_view yaml;
+        std::string yaml;
         const char* message;
     } cases[] = {
         {"a: 1\na: 2", "duplicate key at line 2, column 1"},
         {"\"a\": 1\na: 2", "duplicate key at line 2, column 1"},
         {"1: a\n'1': b", "duplicate key at line 2, column 2"},
         {"x: &k a\ny:\n  *k : 1\n  *k : 2", "duplicate key at line 4, column 4"},
-        {"? [1, {a: b}]\n: a\n? [1, {a: b}]\n: b", "duplicate key at line 3, column 4"},
         {"a: [{b: 1, b: 2}]", "duplicate key at line 1, column 12"},
-        {"? {k: 1, k: 2}\n: x", "duplicate key"},
+        // JSON member names are text: a collection as a key is refused where it is met.
+        {"? [1]\n: x", "a mapping or sequence cannot be a key of a JSON object at line 1, column 3"},
+        {"a:\n  b: 1\n  {k: 1}: x",
+         "a mapping or sequence cannot be a key of a JSON object at line 3, column 3"},
+        {"a: 1\n---\n? [1]\n: x",
+         "a mapping or sequence cannot be a key of a JSON object at line 3, column 3"},
+        {"s: &s [1]\n? *s\n: y", "a mapping or sequence cannot be a key of a JSON object"},
         {"a: 1\n---\nb: 1\nb: 2", "duplicate key at line 4, column 1"},
         {"a: [1, 2", "at line"},
         {"a: *nope", "unknown anchor 'nope' at line 1, column 5"},
@@ -102,7 +105,7 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         {"name: M\xFCller\ncity: X", "invalid UTF-8 at line 1, column 8"},
         {"\xFF: 1", "invalid UTF-8 at line 1, column 1"},
         {"a: 1\nb: \xC3", "invalid UTF-8 at line 2, column 4"},
-        {"a: b\n\0c: 1"sv, "invalid character U+0000 at line 2, column 1"},
+        {std::string("a: b\n\0c: 1"sv), "invalid character U+0000 at line 2, column 1"},
         {"a: NaN", "'NaN' is not a finite number and cannot be written as JSON at line 1, column 4"},
         {"a: [nan]", "'nan' is not a finite number"},
         {"a: Infinity", "not a finite number"},
@@ -114,7 +117,23 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
          "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
          "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
          "g: [*f, *f, *f, *f, *f, *f, *f, *f, *f, *f]",
-         "expand to more than 1000000 nodes"},
+         "YAML aliases expand to more than 4194304 bytes"},
+        // Few nodes, long texts: the bound counts bytes.
+        {"a: &a " + std::string(1000, 'x') +
+             "\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+             "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, "
+             "*c]\n"
+             "e: [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]",
+         "YAML aliases expand to more than 4194304 bytes"},
+        // Refused before the reader builds the document.
+        {std::string(300, '['), "the document nests deeper than 256 levels at line 1, column 257"},
+        // Brackets in quoted scalars and comments do not count; an apostrophe in plain text hides none.
+        {"a: it's\nb: " + std::string(300, '['),
+         "the document nests deeper than 256 levels at line 2, column 260"},
+        // Block levels and flow levels together.
+        {"a:\n  b: " + std::string(255, '[') + std::string(255, ']'), "the document nests deeper than 256 levels"},
+        {"a:\n" + std::string(100000, '['),
+         "the document nests deeper than 256 levels at line 2, column 257"},
     };
     for (const auto& c : cases) {
         try {
@@ -128,9 +147,15 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
     EXPECT_EQ(Convert("a: &b [1]\nc: *b"), R"({"a":[1],"c":[1]})");
 }
 
-TEST(YamlToJson, WritesIndentedJson) {
-    EXPECT_EQ(KorvaneActionBase::YamlToJson("name: ACME\ntags: [a]"),
-              "{\n  \"name\": \"ACME\",\n  \"tags\": [\n    \"a\"\n  ]\n}");
+// Compact, since indentation would make a deep document hundreds of times its size.
+TEST(YamlToJson, WritesCompactJson) {
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("name: ACME\ntags: [a]"), R"({"name":"ACME","tags":["a"]})");
+    const std::string deepest = std::string(256, '[') + std::string(256, ']');
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(deepest), deepest);
+    const std::string brackets = std::string(300, '[');
+    EXPECT_EQ(
+        Convert("a: '" + brackets + "'\nb: \"" + brackets + "\\\\\"  # " + brackets + "\nc: x" + brackets),
+        R"({"a":")" + brackets + R"(","b":")" + brackets + R"(\\","c":"x)" + brackets + R"("})");
 }
 
 }  // namespace
