@@ -42,7 +42,17 @@ CurlApi Load() {
     return api;
 }
 
+int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Platform::CancellationToken*>(token)->IsCancellationRequested() ? 1 : 0;
+}
+
 }  // namespace
+
+void AbortWhenCancelled(void* curl, const Platform::CancellationToken& token) {
+    SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+    SetOption(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    SetOption(curl, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&token)));
+}
 
 void ApplyTransferDefaults(void* curl) {
     SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Korvane.Cli/http/Decimal.h"
+#include "Korvane.Cli/platform/CancellationToken.h"
 
 namespace Korvane::Cli::Http {
 
@@ -47,5 +48,9 @@ void SetOption(void* curl, CURLoption option, T value) {
 // What every request of the program uses: http and https only, no signals, every content
 // coding libcurl decodes, and TLS certificates verified (against SSL_CERT_FILE when set).
 void ApplyTransferDefaults(void* curl);
+
+// Makes every transfer of the handle end (CURLE_ABORTED_BY_CALLBACK) soon after the token is
+// cancelled; the token must outlive the handle's transfers.
+void AbortWhenCancelled(void* curl, const Platform::CancellationToken& token);
 
 }  // namespace Korvane::Cli::Http

@@ -85,10 +85,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* headers) {
     return size * count;
 }
 
-int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const Platform::CancellationToken*>(token)->IsCancellationRequested() ? 1 : 0;
-}
-
 // The charset parameter of a content type ("text/plain; charset=\"ISO-8859-1\""), or "".
 std::string_view CharsetOf(std::string_view contentType) {
     for (std::size_t start = contentType.find(';'); start != std::string_view::npos;) {
@@ -189,9 +185,7 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
         SetOption(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
         SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBody);
         SetOption(curl_, CURLOPT_HEADERFUNCTION, &OnHeader);
-        SetOption(curl_, CURLOPT_NOPROGRESS, 0L);
-        SetOption(curl_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        SetOption(curl_, CURLOPT_XFERINFODATA, static_cast<void*>(&token_));
+        AbortWhenCancelled(curl_, token_);
     } catch (...) {
         Dispose();
         throw;

@@ -16,10 +16,6 @@ size_t OnBoundedBody(char* data, size_t size, size_t count, void* body) {
     return size * count;
 }
 
-int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const Platform::CancellationToken*>(token)->IsCancellationRequested() ? 1 : 0;
-}
-
 }  // namespace
 
 PublicHttpClient::PublicHttpClient(std::string baseUrl, std::string_view userAgent,
@@ -33,9 +29,7 @@ PublicHttpClient::PublicHttpClient(std::string baseUrl, std::string_view userAge
         SetOption(curl_, CURLOPT_USERAGENT, std::string(userAgent).c_str());
         SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
         SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBoundedBody);
-        SetOption(curl_, CURLOPT_NOPROGRESS, 0L);
-        SetOption(curl_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        SetOption(curl_, CURLOPT_XFERINFODATA, static_cast<void*>(&token_));
+        AbortWhenCancelled(curl_, token_);
     } catch (...) {
         Curl().easy_cleanup(curl_);
         throw;
