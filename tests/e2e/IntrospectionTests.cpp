@@ -238,6 +238,19 @@ TEST(CommandsCommand, JsonDescribesGlobalOptionsGroupsArgumentsAndAllowedValues)
     EXPECT_EQ(Compact(*Entry(*Item("customer create"), "options", "--type")->Find("allowedValues")),
               R"(["Business","Consumer","Government"])");
     EXPECT_EQ(Item("customer list")->Find("requestBody"), nullptr);
+    EXPECT_EQ(Item("invoice create")->Find("requestBody")->Text(), "korvane schema invoice create");
+    EXPECT_EQ(Item("product family create")->Find("requestBody")->Text(),
+              "korvane schema product family create");
+
+    EXPECT_EQ(Compact(*Item("config")),
+              R"({"path":"config","description":"Manage CLI configuration profiles","group":true})");
+    const Value& configCreate = *Item("config create");
+    EXPECT_EQ(Compact(*configCreate.Find("arguments")),
+              R"([{"name":"profile","type":"string","required":false}])");
+    EXPECT_NE(Entry(configCreate, "options", "--default-output"), nullptr);
+    EXPECT_EQ(configCreate.Find("requestBody"), nullptr);
+    EXPECT_EQ(Compact(*Item("about")),
+              R"({"path":"about","description":"Display version, website and copyright"})");
 
     EXPECT_EQ(
         Compact(*Item("completion")->Find("arguments")),
@@ -248,6 +261,38 @@ TEST(CommandsCommand, JsonDescribesGlobalOptionsGroupsArgumentsAndAllowedValues)
     EXPECT_EQ(Compact(*Item("commands")),
               R"x({"path":"commands","description":"List every command with its options and types, as data )x"
               R"x((use --toon or --json)"})x");
+}
+
+// Accepted names are recorded for seven option and argument objects, wherever they are attached.
+TEST(CommandsCommand, AllowedValuesBelongToExactlyTheRecordedObjects) {
+    std::set<std::string> found;
+    const auto collect = [&found](const Value& entries) {
+        for (const Value& entry : entries.Items()) {
+            if (const Value* values = entry.Find("allowedValues"))
+                found.insert(entry.Find("name")->Text() + " " + entry.Find("description")->Text() + " " +
+                             Compact(*values));
+        }
+    };
+    collect(*Listing().Find("globalOptions"));
+    for (const Value& item : Listing().Find("items")->Items()) {
+        for (const char* list : {"arguments", "options"}) {
+            if (const Value* entries = item.Find(list)) collect(*entries);
+        }
+    }
+    const std::set<std::string> expected = {
+        R"(--output Output format: table (default), json, compact-json, colored-json, yaml, markdown, csv-eu, )"
+        R"(csv-us, tsv, toon ["table","json","compact-json","colored-json","yaml","markdown","csv-eu","csv-us",)"
+        R"("tsv","toon"])",
+        R"(--type Customer type: Business, Consumer, Government ["Business","Consumer","Government"])",
+        R"(--payment-method Default payment method: Transfer, Order, Check, Cash, Card, Bill, Usec, Other )"
+        R"(["Transfer","Order","Check","Cash","Card","Bill","Usec","Other"])",
+        R"(--type Product type: Product, Service, Text ["Product","Service","Text"])",
+        R"(--format File format: Excel, EuropeanCsv, AmericanCsv, Tsv, Json, Markdown (default: AmericanCsv) )"
+        R"(["Excel","EuropeanCsv","AmericanCsv","Tsv","Json","Markdown"])",
+        R"(--sheets Sheets to include: Summary (default), Detail, Analysis, All ["Summary","Detail","Analysis","All"])",
+        R"(shell Shell type: bash, zsh, fish, pwsh ["bash","zsh","fish","pwsh"])",
+    };
+    EXPECT_EQ(found, expected);
 }
 
 // ---- completion ----
@@ -310,6 +355,9 @@ std::string ExpectedScript(const std::string& shell) {
 }  // namespace
 
 TEST(CompletionCommand, PrintsEachShellsScriptWithTheTopLevelCommands) {
+    EXPECT_EQ(Joined(TopLevelCommands(), "", "", " "),
+              "about version config completion commands schema hello customer supplier product invoice quote "
+              "credit receipt contact colleague webhook export stats vats units classifications settings");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"bash"}, "bash"},
         {{"BASH"}, "bash"},
