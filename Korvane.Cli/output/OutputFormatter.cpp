@@ -4,6 +4,7 @@
 
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
+#include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/TableRenderer.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
@@ -68,6 +69,53 @@ void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
     std::string buffer;
     OutputFormatter::AppendYamlBlock(buffer, root, 0);
     out.Write(buffer);
+}
+
+// Output is handed on in blocks of about this size.
+constexpr std::size_t BlockSize = 64 * 1024;
+
+void WriteFullBlock(std::string& buffer, OutputTarget* out) {
+    if (out != nullptr && buffer.size() >= BlockSize) {
+        out->Write(buffer);
+        buffer.clear();
+    }
+}
+
+void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out);
+
+// A list at the top as JSON, item by item.
+void WriteJsonItems(const ListItems& items, bool indented, OutputTarget& out) {
+    std::string buffer = "[";
+    bool first = true;
+    items.ForEach([&](const Json::Value& item) {
+        if (!first) buffer.push_back(',');
+        first = false;
+        if (indented) buffer.append(Platform::NewLine).append("  ");
+        Json::Write(buffer, item, indented, 1);
+        WriteFullBlock(buffer, &out);
+    });
+    if (indented && !first) buffer.append(Platform::NewLine);
+    buffer.push_back(']');
+    buffer.append(Platform::NewLine);
+    out.Write(buffer);
+}
+
+// The forms that print a list at the top item by item; false for those that take the whole document.
+bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
+    switch (type) {
+        case OutputType::Json:
+        case OutputType::CompactJson:
+            WriteJsonItems(items, type == OutputType::Json, out);
+            return true;
+        case OutputType::Yaml: {
+            std::string buffer;
+            AppendYamlList(buffer, items, 0, &out);
+            out.Write(buffer);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // The forms that print the whole document, the same for every entry point; false for the
@@ -232,6 +280,20 @@ void AppendYamlValue(std::string& buffer, const Json::Value& value, int depth) {
     buffer.append(Platform::NewLine);
 }
 
+// The items of a list, one "-" each, or "[]" for none; `out`, when given, takes each full block.
+void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out) {
+    if (items.Empty()) {
+        AppendIndent(buffer, depth);
+        buffer.append("[]").append(Platform::NewLine);
+    }
+    items.ForEach([&](const Json::Value& item) {
+        AppendIndent(buffer, depth);
+        buffer.push_back('-');
+        AppendYamlValue(buffer, item, depth);
+        WriteFullBlock(buffer, out);
+    });
+}
+
 // ---- tables as text ----------------------------------------------------------------------
 
 std::vector<ColumnPath> Paths(const std::vector<std::string>& columns) {
@@ -268,6 +330,70 @@ std::string MarkdownCell(std::string text) {
     return cell;
 }
 
+int WriteMarkdown(const ListItems& list, const std::vector<std::string>& columns, OutputTarget& out) {
+    std::string line;
+    const bool terminal = out.IsTerminal();
+    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "| ", " | ", " |", cell, out); };
+    write([&](std::size_t i) { return ForTarget(ColumnResolver::Header(columns[i]), terminal); });
+    write([](std::size_t) { return std::string_view("---"); });
+    if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
+    const std::vector<ColumnPath> paths = Paths(columns);
+    list.ForEach([&](const Json::Value& item) {
+        write([&](std::size_t i) {
+            return MarkdownCell(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal));
+        });
+    });
+    return 0;
+}
+
+int WriteSeparated(const ListItems& list, const std::vector<std::string>& columns, char separator,
+                   OutputTarget& out) {
+    std::string line;
+    const bool terminal = out.IsTerminal();
+    const std::string_view sep(&separator, 1);
+    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "", sep, "", cell, out); };
+    write([&](std::size_t i) {
+        return OutputFormatter::CsvEscape(ForTarget(ColumnResolver::Header(columns[i]), terminal), separator);
+    });
+    if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
+    const std::vector<ColumnPath> paths = Paths(columns);
+    list.ForEach([&](const Json::Value& item) {
+        write([&](std::size_t i) {
+            return OutputFormatter::CsvEscape(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal),
+                                              separator);
+        });
+    });
+    return 0;
+}
+
+std::vector<std::string> ColumnsOf(const ListItems& list, const std::optional<std::string>& columnsOverride,
+                                   const std::optional<std::string>& defaultColumns) {
+    if (columnsOverride) return SplitColumns(*columnsOverride);
+    if (defaultColumns && !Platform::Unicode::Trim(*defaultColumns).empty())
+        return SplitColumns(*defaultColumns);
+    if (!list.Empty()) return ColumnResolver::AutoColumns(list.First());
+    return {};
+}
+
+// The forms that print a list as rows of its columns.
+int WriteRows(OutputType type, const ListItems& list, const std::optional<std::string>& defaultColumns,
+              const std::optional<std::string>& columnsOverride, bool noColor, OutputTarget& out) {
+    const std::vector<std::string> columns = ColumnsOf(list, columnsOverride, defaultColumns);
+    switch (type) {
+        case OutputType::Markdown:
+            return WriteMarkdown(list, columns, out);
+        case OutputType::CsvEu:
+            return WriteSeparated(list, columns, ';', out);
+        case OutputType::CsvUs:
+            return WriteSeparated(list, columns, ',', out);
+        case OutputType::Tsv:
+            return WriteSeparated(list, columns, '\t', out);
+        default:
+            TableRenderer::RenderArray(list, columns, noColor, out);
+            return 0;
+    }
+}
+
 }  // namespace
 
 // ---- entry points ------------------------------------------------------------------------
@@ -276,23 +402,18 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& defaultColumns,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
+    // A list at the top is checked whole, then printed item by item; coloured JSON and TOON,
+    // and results of another shape, take the parsed document.
+    if (type != OutputType::ColoredJson && type != OutputType::Toon) {
+        if (const auto texts = Json::ArrayItems(resultText)) {
+            const ListItems items(*texts);
+            if (WriteItems(type, items, out)) return 0;
+            return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
+        }
+    }
     const Json::Value root = Json::Parse(resultText);
     if (WriteDocument(type, root, noColor, out)) return 0;
-    const Json::Value& list = ListOf(root);
-    const std::vector<std::string> columns = ResolveColumns(list, columnsOverride, defaultColumns);
-    switch (type) {
-        case OutputType::Markdown:
-            return WriteMarkdownArray(list, columns, out);
-        case OutputType::CsvEu:
-            return WriteCsvArray(list, columns, ';', out);
-        case OutputType::CsvUs:
-            return WriteCsvArray(list, columns, ',', out);
-        case OutputType::Tsv:
-            return WriteCsvArray(list, columns, '\t', out);
-        default:
-            TableRenderer::RenderArray(list, columns, noColor, out);
-            return 0;
-    }
+    return WriteRows(type, ListItems(ListOf(root)), defaultColumns, columnsOverride, noColor, out);
 }
 
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
@@ -310,11 +431,7 @@ int OutputFormatter::WriteScalar(const Json::Value& node, OutputType type, bool 
 std::vector<std::string> OutputFormatter::ResolveColumns(const Json::Value& list,
                                                          const std::optional<std::string>& columnsOverride,
                                                          const std::optional<std::string>& defaultColumns) {
-    if (columnsOverride) return SplitColumns(*columnsOverride);
-    if (defaultColumns && !Platform::Unicode::Trim(*defaultColumns).empty())
-        return SplitColumns(*defaultColumns);
-    if (list.IsArray() && !list.Items().empty()) return ColumnResolver::AutoColumns(list.Items().front());
-    return {};
+    return ColumnsOf(ListItems(list), columnsOverride, defaultColumns);
 }
 
 // ---- JSON --------------------------------------------------------------------------------
@@ -339,36 +456,12 @@ int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor,
 
 int OutputFormatter::WriteMarkdownArray(const Json::Value& list, const std::vector<std::string>& columns,
                                         OutputTarget& out) {
-    std::string line;
-    const bool terminal = out.IsTerminal();
-    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "| ", " | ", " |", cell, out); };
-    write([&](std::size_t i) { return ForTarget(ColumnResolver::Header(columns[i]), terminal); });
-    write([](std::size_t) { return std::string_view("---"); });
-    if (!list.IsArray()) ThrowWrongKind("'Array'", list);
-    const std::vector<ColumnPath> paths = Paths(columns);
-    for (const Json::Value& item : list.Items())
-        write([&](std::size_t i) {
-            return MarkdownCell(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal));
-        });
-    return 0;
+    return WriteMarkdown(ListItems(list), columns, out);
 }
 
 int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<std::string>& columns,
                                    char separator, OutputTarget& out) {
-    std::string line;
-    const bool terminal = out.IsTerminal();
-    const std::string_view sep(&separator, 1);
-    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "", sep, "", cell, out); };
-    write([&](std::size_t i) {
-        return CsvEscape(ForTarget(ColumnResolver::Header(columns[i]), terminal), separator);
-    });
-    if (!list.IsArray()) ThrowWrongKind("'Array'", list);
-    const std::vector<ColumnPath> paths = Paths(columns);
-    for (const Json::Value& item : list.Items())
-        write([&](std::size_t i) {
-            return CsvEscape(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal), separator);
-        });
-    return 0;
+    return WriteSeparated(ListItems(list), columns, separator, out);
 }
 
 std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
@@ -412,15 +505,7 @@ void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& el
             AppendYamlValue(buffer, value, depth);
         }
     } else if (element.IsArray()) {
-        if (element.Items().empty()) {
-            AppendIndent(buffer, depth);
-            buffer.append("[]").append(Platform::NewLine);
-        }
-        for (const Json::Value& item : element.Items()) {
-            AppendIndent(buffer, depth);
-            buffer.push_back('-');
-            AppendYamlValue(buffer, item, depth);
-        }
+        AppendYamlList(buffer, ListItems(element), depth, nullptr);
     } else {
         ThrowWrongKind("'Object' or 'Array'", element);
     }

@@ -95,23 +95,35 @@ TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
 
 void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::string>& columns,
                                 bool noColor, OutputTarget& out) {
-    if (!list.IsArray()) return;
+    RenderArray(ListItems(list), columns, noColor, out);
+}
+
+void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::string>& columns, bool noColor,
+                                OutputTarget& out) {
+    if (list.NotAnArray() != nullptr) return;
     const std::vector<ColumnPath> paths(columns.begin(), columns.end());
     std::vector<std::string> headers;
     headers.reserve(columns.size());
     for (const std::string& column : columns)
         headers.push_back(Platform::VisibleText(ColumnResolver::Header(column)));
     std::vector<Row> rows;
-    rows.reserve(list.Items().size());
-    for (const Json::Value& item : list.Items()) {
+    // A column is numeric when the first item with a non-null value there holds a number.
+    std::vector<std::optional<bool>> numeric(paths.size());
+    list.ForEach([&](const Json::Value& item) {
         Row& row = rows.emplace_back();
         row.reserve(paths.size());
-        for (const ColumnPath& path : paths) row.push_back(ShownCell(ColumnResolver::Resolve(item, path)));
-    }
-    std::vector<bool> numeric;
-    numeric.reserve(paths.size());
-    for (const ColumnPath& path : paths) numeric.push_back(IsNumericColumn(list.Items(), path));
-    RenderTable(headers, rows, numeric, noColor, out);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!numeric[i]) {
+                const Json::Value* value = paths[i].Find(item);
+                if (value != nullptr && !value->IsNull()) numeric[i] = value->IsNumber();
+            }
+            row.push_back(ShownCell(ColumnResolver::Resolve(item, paths[i])));
+        }
+    });
+    std::vector<bool> numericColumns;
+    numericColumns.reserve(paths.size());
+    for (const std::optional<bool>& decided : numeric) numericColumns.push_back(decided.value_or(false));
+    RenderTable(headers, rows, numericColumns, noColor, out);
 }
 
 void TableRenderer::RenderObject(const Json::Value& object, bool noColor, OutputTarget& out) {
@@ -228,15 +240,6 @@ std::string TableRenderer::Truncate(std::string_view text, int width) {
     std::string cut(Unicode::Utf16Prefix(text, static_cast<std::size_t>(std::max(width - 1, 0))));
     cut.append(Ellipsis);
     return cut;
-}
-
-bool TableRenderer::IsNumericColumn(const std::vector<Json::Value>& items, const ColumnPath& path) {
-    for (const Json::Value& item : items) {
-        const Json::Value* value = path.Find(item);
-        if (value == nullptr || value->IsNull()) continue;
-        return value->IsNumber();
-    }
-    return false;
 }
 
 void TableRenderer::FlattenObject(const Json::Value& object, const std::string& prefix,

@@ -7,6 +7,7 @@
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
+#include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 
 namespace Korvane::Cli::Output {
@@ -20,8 +21,10 @@ class TableRenderer {
 
     using Row = std::vector<std::string>;
 
-    // Prints nothing when the element is not an array.
+    // Print nothing when the list is not an array.
     static void RenderArray(const Json::Value& list, const std::vector<std::string>& columns, bool noColor,
+                            OutputTarget& out = OutputTarget::Console());
+    static void RenderArray(const ListItems& list, const std::vector<std::string>& columns, bool noColor,
                             OutputTarget& out = OutputTarget::Console());
     // Prints nothing when the element is not an object.
     static void RenderObject(const Json::Value& object, bool noColor,
@@ -37,8 +40,6 @@ class TableRenderer {
     // Marks the columns that do not fit with the width -1, from the right; never the first.
     static std::vector<int> FitWidths(std::vector<int> widths, int maxLineWidth);
     static std::string Truncate(std::string_view text, int width);
-    // Numeric when the first item with a non-null value at the path holds a number there.
-    static bool IsNumericColumn(const std::vector<Json::Value>& items, const ColumnPath& path);
     static void FlattenObject(const Json::Value& object, const std::string& prefix, std::vector<Row>& rows);
     static std::string FormatValue(const Json::Value& value);
 };

@@ -206,3 +206,15 @@ TEST(OutputFormatter, AListThatIsNoArray) {
         EXPECT_EQ(text, header);
     }
 }
+
+TEST(OutputFormatter, EmptyListAtTheTop) {
+    const struct {
+        OutputType type;
+        std::string text;
+    } cases[] = {
+        {OutputType::Json, "[]\n"}, {OutputType::CompactJson, "[]\n"},           {OutputType::Yaml, "[]\n"},
+        {OutputType::Toon, "[]\n"}, {OutputType::Markdown, "| Id |\n| --- |\n"}, {OutputType::Tsv, "Id\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(List(" [ ] ", c.type, "id"), c.text) << static_cast<int>(c.type);
+    EXPECT_NE(List("[]", OutputType::Table, "id").find("(no results)"), std::string::npos);
+}
