@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakePowerShell.h"
@@ -55,4 +58,30 @@ TEST(WslBridge, ConfigCreateStoresTheKeyThroughPowerShellAndCommandsSendIt) {
     int probes = 0;
     for (const auto& call : fake.Calls()) probes += call.script == "exit 0\n";
     EXPECT_EQ(probes, 3);
+}
+
+// PowerShell does not outlive the program, however the program ends: killed during the probe,
+// or terminated while a key is read (after the grace of the interrupt).
+TEST(WslBridge, PowerShellEndsWithTheProgram) {
+    struct Case {
+        int signal;
+        const char* answer;
+        std::size_t runs;
+    } cases[] = {{SIGKILL, R"({"delay": 1000})", 1}, {SIGTERM, R"({"delay": 1000, "operations": true})", 2}};
+    for (const auto& [signal, answer, runs] : cases) {
+        FakePowerShell fake;
+        RunOptions options;
+        options.args = {"customer", "list"};
+        options.env = fake.Environment(answer);
+        options.env.insert({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+        options.signal = signal;
+        options.signalAfterMs = 1000;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.err;
+        const auto pids = fake.Pids();
+        ASSERT_EQ(pids.size(), runs) << signal;
+        for (int i = 0; i < 100 && IsRunning(pids.back()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(IsRunning(pids.back())) << signal;
+    }
 }

@@ -6,6 +6,7 @@ $KORVANE_FAKE_PS_DIR/pids. $KORVANE_FAKE_PS_ANSWER, a JSON object, scripts the r
   "delay": seconds to wait first
   "child": true: start a child (its pid also in pids) that never ends, and never end either
   "output": text to print instead of acting; "exit": the exit code (default 0)
+  "operations": true: the answer is for the store's operations only, the probe succeeds
 Without "output" the run acts as the Credential Manager would on the script it was given,
 keeping credentials in $KORVANE_FAKE_PS_DIR/credentials.json as
 {target: {"user": account, "secret": key}}. Values are read only from the Base64 literals of
@@ -31,6 +32,9 @@ def append(name, line):
 
 append("calls.jsonl", json.dumps({"args": sys.argv[1:], "script": script}))
 append("pids", str(os.getpid()))
+
+if script.strip() == "exit 0" and answer.get("operations"):
+    sys.exit(0)
 
 time.sleep(answer.get("delay", 0))
 if answer.get("child"):

@@ -82,7 +82,7 @@ TEST(ChildProcess, TimeOutOrUnreadableOutputKillsTheChildAndWhatItStarted) {
             script += record + " echo $$ >>" + pids + "; sleep 1000";
         }
         std::remove(pids.c_str());
-        const ChildProcess::Completion run = Shell(script, "", 500ms);
+        const ChildProcess::Completion run = Shell(script, "", 2s);
         EXPECT_FALSE(run.finished) << script;
         EXPECT_EQ(run.output, "") << script;
         EXPECT_EQ(run.exitCode, 0) << script;

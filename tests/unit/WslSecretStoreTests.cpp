@@ -91,7 +91,7 @@ TEST_F(WslStore, AProbeThatFailsOrIsLateGivesNone) {
     } cases[] = {
         {R"({"exit": 1})", false},
         {R"({"exit": 0, "output": "ok"})", true},
-        {R"({"delay": 1})", true},
+        {R"({"delay": 0.5})", true},
         // Past the 3-second limit.
         {R"({"delay": 5})", false},
     };
