@@ -29,7 +29,8 @@ int ReportParseErrors(const Command& command, const std::vector<std::string>& un
     for (const std::string& token : unmatched) {
         const std::vector<std::string> candidates = TypoCandidates(command, token);
         if (candidates.empty()) continue;
-        Console::Out().WriteLine("'" + token + "' was not matched. Did you mean one of the following?");
+        Console::Out() << "'" << Console::OutText(token)
+                       << "' was not matched. Did you mean one of the following?" << Platform::NewLine;
         for (const std::string& candidate : candidates) Console::Out().WriteLine(candidate);
     }
     // Each stream in its turn, so that a terminal shows them in this order.

@@ -96,8 +96,18 @@ bool IsErrorRedirected() {
     return !::isatty(STDERR_FILENO);
 }
 
+namespace {
+std::string ForStream(std::string_view text, bool redirected) {
+    return redirected ? std::string(text) : VisibleText(text, LineBreaks::Keep);
+}
+}  // namespace
+
 std::string ErrorText(std::string_view text) {
-    return IsErrorRedirected() ? std::string(text) : VisibleText(text, LineBreaks::Keep);
+    return ForStream(text, IsErrorRedirected());
+}
+
+std::string OutText(std::string_view text) {
+    return ForStream(text, IsOutputRedirected());
 }
 
 std::string OutputText(std::string_view text) {

@@ -57,6 +57,8 @@ bool IsErrorRedirected();
 // as standard error may show it: with visible escapes for its control characters when
 // standard error is a terminal, its line breaks kept; unchanged when it goes to a file or pipe.
 std::string ErrorText(std::string_view text);
+// The same for standard output.
+std::string OutText(std::string_view text);
 
 // The same for standard output.
 std::string OutputText(std::string_view text);

@@ -49,6 +49,23 @@ TEST(ParserAtATerminal, ParseErrorsAreRedWhateverNoColorSaysAndHelpFitsTheWidth)
               std::string::npos);
 }
 
+TEST(ParserAtATerminal, AHostileTokenIsEchoedWithVisibleEscapes) {
+    RunOptions options;
+    options.args = {"custom\x1b\x07"};
+    options.terminal = true;
+    options.env = {{"KORVANE_CLI_API_KEY", Key}};
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(
+        r.out.find("'custom\\e\\u0007' was not matched. Did you mean one of the following?\ncustomer\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\x1b[31mUnrecognized command or argument 'custom\\e\\u0007'.\x1b[0m"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+}
+
 TEST(ParserSuggestions, EveryAliasIsACandidateOfItsOwn) {
     const struct {
         std::vector<std::string> args;
