@@ -146,3 +146,266 @@ TEST(DocumentCommands, UsageErrorAtATerminalIsOneLine) {
         << r.out;
     EXPECT_EQ(r.out.find("Hint"), std::string::npos) << r.out;
 }
+
+TEST(DocumentCommands, ListFindAndGetQueries) {
+    Session::ExpectOneRequestEach(
+        {
+            {{"invoice", "list"}, {"GET", "/v1/SaleInvoices"}},
+            {{"invoice", "list", "--status", "Paid", "--from", "2026-01-01"},
+             {"GET", "/v1/SaleInvoices?from=2026-01-01&status=Paid"}},
+            {{"invoice", "list", "--customer-id", "12", "--page", "2"},
+             {"GET", "/v1/SaleInvoices?PageIndex=2&customerId=12"}},
+            {{"invoice", "list", "--from", "yesterday", "--to", "a&b", "--customer-id", "-1"},
+             {"GET", "/v1/SaleInvoices?from=yesterday&to=a%26b&customerId=-1"}},
+            {{"invoice", "list", "--status", "", "--order-by", "date", "--limit", "5", "--query", "x y"},
+             {"GET", "/v1/SaleInvoices?query=x%20y&PageSize=5&OrderBy=date&status="}},
+            {{"quote", "list", "--page-size", "20"}, {"GET", "/v1/SaleQuotes?PageSize=20"}},
+            {{"credit", "list", "--query", "q"}, {"GET", "/v1/SaleCredits?query=q"}},
+            {{"invoice", "find", "--internal-id", "x1", "--number", "7"},
+             {"GET", "/v1/SaleInvoices/Find?number=7&internalId=x1"}},
+            {{"quote", "find"}, {"GET", "/v1/SaleQuotes/Find"}},
+            {{"credit", "find", "--number", "A/1"}, {"GET", "/v1/SaleCredits/Find?number=A%2F1"}},
+            {{"invoice", "get", "42", "--columns", "id"}, {"GET", "/v1/SaleInvoices/42"}},
+            {{"quote", "get", "3"}, {"GET", "/v1/SaleQuotes/3"}},
+            {{"credit", "get", "-1"}, {"GET", "/v1/SaleCredits/-1"}},
+        },
+        FakeResponse::Json("[]"));
+}
+
+TEST(DocumentCommands, AllPagesAndLimitOnTheDocumentLists) {
+    Session session;
+    session.service.OnSequence("GET", "/v1/SaleInvoices",
+                               {FakeResponse::Json(R"([{"id":1},{"id":2}])").Header("x-page-next", "2"),
+                                FakeResponse::Json(R"([{"id":3},{"id":4}])").Header("x-page-next", "3")});
+    const RunResult limited = session.Run(
+        {"invoice", "list", "--all-pages", "--limit", "3", "--status", "Paid", "--output", "compact-json"});
+    EXPECT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_EQ(limited.out, "[{\"id\":1},{\"id\":2},{\"id\":3}]\n");
+    session.ExpectRequests({{"GET", "/v1/SaleInvoices?PageSize=100&status=Paid&PageIndex=1&PageSize=3"},
+                            {"GET", "/v1/SaleInvoices?PageSize=100&status=Paid&PageIndex=2&PageSize=3"}},
+                           "all pages with a limit");
+
+    Session pages;
+    pages.service.OnSequence("GET", "/v1/SaleCredits",
+                             {FakeResponse::Json(R"([{"id":1}])").Header("x-page-next", "2"),
+                              FakeResponse::Json(R"([{"id":2}])")});
+    const RunResult all = pages.Run({"credit", "list", "--all-pages", "--page-size", "20", "--json"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    pages.ExpectRequests({{"GET", "/v1/SaleCredits?PageSize=20&PageIndex=1&PageSize=100"},
+                          {"GET", "/v1/SaleCredits?PageSize=20&PageIndex=2&PageSize=100"}},
+                         "all pages");
+}
+
+TEST(DocumentCommands, ListColumnsAndTheCreditHeader) {
+    const std::string list = R"([{"id":1,"number":"F1","date":"2026-01-02T00:00:00","customerName":"ACME",)"
+                             R"("taxExcludedAmount":10,"totalAmount":12,"status":"Paid","extra":"x"}])";
+    struct Case {
+        std::vector<std::string> args;
+        std::string header;
+    } cases[] = {
+        {{"invoice", "list"}, "Id,Number,Date,Customer Name,Tax Excluded Amount"},
+        {{"quote", "list"}, "Id,Number,Date,Customer Name,Tax Excluded Amount"},
+        {{"credit", "list"}, "Id,Number,Date,Customername,Tax Excluded Amount"},
+        {{"credit", "find"}, "Id,Number,Date,Total Amount,Status"},
+        {{"invoice", "list", "--columns", "extra"}, "Extra"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.OnAny(FakeResponse::Json(list));
+        std::vector<std::string> args = c.args;
+        args.push_back("--csv");
+        const RunResult r = session.Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.header) << testing::PrintToString(c.args);
+        if (c.args[0] == "credit" && c.args[1] == "list") {
+            EXPECT_NE(r.out.find("ACME"), std::string::npos) << r.out;
+        }
+    }
+}
+
+// Deletions, the state changes and their confirmations: at a terminal the typed answer decides,
+// from a pipe only --yes does.
+TEST(DocumentCommands, DeletionsAndStateChanges) {
+    const std::string answer = R"({"id":12,"status":"Final"})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed;     // typed at a terminal; empty: standard input is a pipe
+        std::string question;  // asked before the request; empty: none
+        int exitCode;
+        std::string target;  // of the request sent; empty: none
+        std::string out;     // standard output after the question
+    } cases[] = {
+        {{"invoice", "delete", "9", "--yes"}, "", "", 0, "/v1/SaleInvoices/9", "Invoice 9 deleted.\n"},
+        {{"quote", "delete", "9"}, "y\n", "Delete quote 9?", 0, "/v1/SaleQuotes/9", "Quote 9 deleted.\n"},
+        {{"credit", "delete", "9", "--yes", "--quiet"}, "", "", 0, "/v1/SaleCredits/9", ""},
+        {{"invoice", "finalize", "12"},
+         "y\n",
+         "Finalize invoice 12? This cannot be undone.",
+         0,
+         "/v1/SaleInvoices/12/Finalize",
+         answer + "\n"},
+        {{"invoice", "finalize", "12"}, "n\n", "Finalize invoice 12? This cannot be undone.", 2, "", ""},
+        {{"invoice", "finalize", "12"}, "\n", "Finalize invoice 12? This cannot be undone.", 2, "", ""},
+        {{"invoice", "finalize", "12"}, "\x04", "Finalize invoice 12? This cannot be undone.", 2, "", ""},
+        {{"invoice", "finalize", "12", "--yes", "--quiet"},
+         "",
+         "",
+         0,
+         "/v1/SaleInvoices/12/Finalize",
+         answer + "\n"},
+        {{"credit", "finalize", "4", "-y"}, "", "", 0, "/v1/SaleCredits/4/Finalize", answer + "\n"},
+        {{"credit", "finalize", "4"},
+         "Y\n",
+         "Finalize credit 4? This cannot be undone.",
+         0,
+         "/v1/SaleCredits/4/Finalize",
+         answer + "\n"},
+        {{"invoice", "mark-paid", "8"},
+         "y\n",
+         "Mark invoice 8 as paid?",
+         0,
+         "/v1/SaleInvoices/8/MarkAsPaid",
+         answer + "\n"},
+        {{"credit", "mark-refunded", "5"}, "yes\n", "Mark credit 5 as refunded?", 2, "", ""},
+        {{"credit", "mark-refunded", "5", "--yes"},
+         "",
+         "",
+         0,
+         "/v1/SaleCredits/5/MarkAsRefunded",
+         answer + "\n"},
+        // Sending never asks, at a terminal or from a pipe.
+        {{"invoice", "send", "3"}, "", "", 0, "/v1/SaleInvoices/3/Send", answer + "\n"},
+        {{"quote", "send", "3"}, "", "", 0, "/v1/SaleQuotes/3/Send", answer + "\n"},
+        {{"credit", "send", "-3"}, "", "", 0, "/v1/SaleCredits/-3/Send", answer + "\n"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.OnAny(FakeResponse::Json(answer));
+        RunOptions options;
+        options.args = c.args;
+        options.args.insert(options.args.end(),
+                            {"--output", "compact-json", "--endpoint", session.service.BaseUrl()});
+        options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+        options.stdinText = c.typed;
+        options.terminal = !c.typed.empty();
+        const RunResult r = RunKorvane(options);
+        const std::string context = testing::PrintToString(c.args) + c.typed;
+        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err << r.out;
+        std::string out = r.out;
+        if (!c.question.empty()) {
+            const std::string prompt = c.question + " [y/N] ";
+            const std::size_t at = r.out.find(prompt);
+            ASSERT_NE(at, std::string::npos) << context << r.out;
+            out = r.out.substr(at + prompt.size());
+        } else {
+            EXPECT_EQ(r.out.find("[y/N]"), std::string::npos) << context << r.out;
+        }
+        EXPECT_EQ(out, c.out) << context;
+        const auto requests = session.service.Requests();
+        ASSERT_EQ(requests.size(), c.target.empty() ? 0u : 1u) << context;
+        if (!c.target.empty()) {
+            EXPECT_EQ(requests[0].method, c.args[1] == "delete" ? "DELETE" : "POST") << context;
+            EXPECT_EQ(requests[0].target, c.target) << context;
+            EXPECT_EQ(requests[0].body, "") << context;
+            EXPECT_EQ(requests[0].Header("Content-Type"), std::nullopt) << context;
+        }
+    }
+}
+
+TEST(DocumentCommands, ConfirmationFromAPipeNeedsYes) {
+    const std::string hint = R"(,"hint":"Re-run with --yes to confirm non-interactively."})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string question;
+    } cases[] = {
+        {{"invoice", "delete", "9"}, "Delete invoice 9?"},
+        {{"credit", "delete", "9"}, "Delete credit 9?"},
+        {{"invoice", "finalize", "12"}, "Finalize invoice 12? This cannot be undone."},
+        {{"credit", "finalize", "12"}, "Finalize credit 12? This cannot be undone."},
+        {{"invoice", "mark-paid", "8"}, "Mark invoice 8 as paid?"},
+        {{"credit", "mark-refunded", "5"}, "Mark credit 5 as refunded?"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        const RunResult r = session.Run(c.args, "y\n");
+        const std::string context = testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, 2) << context;
+        EXPECT_EQ(r.out, "") << context;
+        EXPECT_EQ(r.err, R"({"error":true,"code":"confirmation_required","message":")" + c.question +
+                             " Confirmation required.\"" + hint + "\n")
+            << context;
+        EXPECT_TRUE(session.service.Requests().empty()) << context;
+    }
+}
+
+TEST(DocumentCommands, StateChangesIgnoreTheInputFileButReadIt) {
+    Session session;
+    session.service.OnAny(FakeResponse::Json(R"({"id":8})"));
+    session.work.Write("payment.json", R"({"amount":10})");
+    const RunResult used = session.Run({"invoice", "mark-paid", "8", "-f", "payment.json", "--yes"});
+    EXPECT_EQ(used.exitCode, 0) << used.err;
+    session.ExpectRequests({{"POST", "/v1/SaleInvoices/8/MarkAsPaid", ""}}, "mark-paid with a file");
+
+    const RunResult missing = session.Run({"invoice", "mark-paid", "8", "-f", "missing.json", "--yes"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("\"code\":\"input_error\""), std::string::npos) << missing.err;
+    EXPECT_EQ(session.service.Requests().size(), 1u);
+}
+
+TEST(DocumentCommands, CommandsAGroupLacksAreParseErrors) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"quote", "update", "3"},
+             {"quote", "finalize", "3"},
+             {"quote", "mark-paid", "3"},
+             {"invoice", "mark-refunded", "3"},
+             {"credit", "mark-paid", "3"},
+             {"quote", "list", "--status", "Paid"},
+             {"invoice", "list", "--customer-id", "abc"},
+             {"invoice", "get"},
+             {"credit", "download", "x"},
+         }) {
+        Session session;
+        const RunResult r = session.Run(args);
+        EXPECT_EQ(r.exitCode, 1) << testing::PrintToString(args) << r.err;
+        EXPECT_TRUE(session.service.Requests().empty()) << testing::PrintToString(args);
+    }
+}
+
+TEST(DocumentCommands, ServiceFailuresAndEmptyAnswers) {
+    struct Case {
+        std::vector<std::string> args;
+        FakeResponse response;
+        int exitCode;
+        std::string err;  // how standard error starts, or a part of it
+    } cases[] = {
+        {{"invoice", "finalize", "12", "--yes"},
+         FakeResponse::Status(409),
+         5,
+         R"("code":"conflict","statusCode":409)"},
+        {{"credit", "finalize", "12", "--yes"},
+         FakeResponse::Status(422),
+         1,
+         R"("code":"validation_error","statusCode":422)"},
+        {{"quote", "send", "1"}, FakeResponse::Status(404), 3, R"("code":"not_found","statusCode":404)"},
+        {{"invoice", "delete", "9", "--yes"}, FakeResponse::Status(409), 5, R"("code":"conflict")"},
+        {{"invoice", "get", "9"}, FakeResponse::Status(404), 3, R"("code":"not_found")"},
+        {{"invoice", "update", "9", "-f", "in.json"},
+         FakeResponse::Status(400),
+         1,
+         R"("code":"validation_error")"},
+        {{"credit", "create", "-f", "in.json"}, FakeResponse::Status(409), 5, R"("code":"conflict")"},
+        // The transition is made, but an empty answer cannot be printed as an object.
+        {{"invoice", "send", "1"}, FakeResponse::Status(200), 1, "Unhandled exception: "},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.work.Write("in.json", "{}");
+        session.service.OnAny(c.response);
+        const RunResult r = session.Run(c.args);
+        const std::string context = testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err;
+        EXPECT_EQ(r.out, "") << context;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << context << r.err;
+        EXPECT_EQ(session.service.Requests().size(), 1u) << context;
+    }
+}

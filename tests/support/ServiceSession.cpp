@@ -33,4 +33,16 @@ void Session::ExpectRequests(const std::vector<Expected>& expected, const std::s
     }
 }
 
+void Session::ExpectOneRequestEach(const std::vector<std::pair<std::vector<std::string>, Expected>>& cases,
+                                   const FakeResponse& answer) {
+    for (const auto& [args, request] : cases) {
+        Session session;
+        session.service.OnAny(answer);
+        const RunResult r = session.Run(args);
+        const std::string context = testing::PrintToString(args);
+        EXPECT_EQ(r.exitCode, 0) << context << r.err;
+        session.ExpectRequests({request}, context);
+    }
+}
+
 }  // namespace Korvane::Tests

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct Session {
     RunResult Run(std::vector<std::string> args, std::string stdinText = "", bool stdinIsNull = false);
     // Every request received, in order, each with the key header.
     void ExpectRequests(const std::vector<Expected>& expected, const std::string& context);
+
+    // Runs each command line in a session of its own whose service gives every request
+    // `answer`, and expects it to succeed with exactly its one request.
+    static void ExpectOneRequestEach(const std::vector<std::pair<std::vector<std::string>, Expected>>& cases,
+                                     const FakeResponse& answer);
 };
 
 }  // namespace Korvane::Tests
