@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
 
 #include "ServiceSession.h"
 
@@ -408,4 +415,202 @@ TEST(DocumentCommands, ServiceFailuresAndEmptyAnswers) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << context << r.err;
         EXPECT_EQ(session.service.Requests().size(), 1u) << context;
     }
+}
+
+namespace {
+
+// A real one-page PDF whose page is an RGB image of noise: several hundred kilobytes of bytes
+// of every value, with a correct cross-reference table.
+std::string MakePdf() {
+    constexpr int Width = 400, Height = 300;
+    std::mt19937 random(42);
+    std::string pixels(Width * Height * 3, '\0');
+    for (char& byte : pixels) byte = static_cast<char>(random() & 0xFF);
+    const std::string drawing = "q 612 0 0 792 0 0 cm /Im1 Do Q\n";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(Width) + " /Height " +
+            std::to_string(Height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+            std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+        "<< /Length " + std::to_string(drawing.size()) + " >>\nstream\n" + drawing + "endstream",
+    };
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        const std::string digits = std::to_string(offset);
+        pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string Base64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// The Base64 text in lines of 76 with CR LF, a blank and a tab here and there, as a JSON string.
+std::string WrappedJsonString(const std::string& base64) {
+    std::string json = "\"";
+    for (std::size_t i = 0; i < base64.size(); i += 76)
+        json += base64.substr(i, 76) + (i % 7 ? "\\r\\n" : " \\t");
+    return json + "\"";
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(DocumentCommands, DownloadSavesTheDecodedPdf) {
+    const std::string pdf = MakePdf();
+    ASSERT_EQ(pdf.size(), 360668u);
+    const std::string base64 = Base64(pdf);
+    const std::string saved = "Saved 360,668 bytes to ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string answer;
+        std::string target;
+        std::string file;  // where the bytes must be, below the working folder
+        std::string out;
+        std::string content = "";  // the bytes expected; the PDF when empty
+    } cases[] = {
+        {{"invoice", "download", "42"},
+         R"({"id":42,"content":")" + base64 + "\"}",
+         "/v1/SaleInvoices/42/Download",
+         "invoice-42.pdf",
+         saved + "invoice-42.pdf\n"},
+        {{"quote", "download", "7", "-f", "out/q.pdf"},
+         WrappedJsonString(base64),
+         "/v1/SaleQuotes/7/Download",
+         "out/q.pdf",
+         saved + "out/q.pdf\n"},
+        {{"credit", "download", "5", "--file", "c.pdf", "--quiet"},
+         "\"" + base64 + "\"",
+         "/v1/SaleCredits/5/Download",
+         "c.pdf",
+         ""},
+        // The command's own -f is the output path, and the output type changes nothing.
+        {{"invoice", "download", "1", "-f", "body.json", "--output", "json"},
+         "\"" + base64 + "\"",
+         "/v1/SaleInvoices/1/Download",
+         "body.json",
+         saved + "body.json\n"},
+        // An existing file is replaced without a question, also from a pipe without --yes.
+        {{"credit", "download", "-2"},
+         "\"" + base64 + "\"",
+         "/v1/SaleCredits/-2/Download",
+         "credit--2.pdf",
+         saved + "credit--2.pdf\n"},
+        {{"quote", "download", "3"},
+         R"({"content":""})",
+         "/v1/SaleQuotes/3/Download",
+         "quote-3.pdf",
+         "Saved 0 bytes to quote-3.pdf\n",
+         "empty"},
+        {{"invoice", "download", "4"},
+         "\"QUJDRA==\"",
+         "/v1/SaleInvoices/4/Download",
+         "invoice-4.pdf",
+         "Saved 4 bytes to invoice-4.pdf\n",
+         "ABCD"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.OnAny(FakeResponse::Json(c.answer));
+        std::filesystem::create_directory(session.work.Path() + "/out");
+        session.work.Write("body.json", "{\"old\":true}");
+        session.work.Write("credit--2.pdf", "an old credit note");
+        const RunResult r = session.Run(c.args, "n\n");
+        const std::string context = testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, 0) << context << r.err;
+        EXPECT_EQ(r.out, c.out) << context;
+        session.ExpectRequests({{"GET", c.target}}, context);
+        const std::string expected = c.content.empty() ? pdf : c.content == "empty" ? "" : c.content;
+        EXPECT_TRUE(ReadFile(session.work.Path() + "/" + c.file) == expected) << context;
+    }
+}
+
+TEST(DocumentCommands, DownloadToANonRegularFileWritesThrough) {
+    Session session;
+    session.service.OnAny(FakeResponse::Json("\"QUJDRA==\""));
+    const RunResult r = session.Run({"credit", "download", "5", "-f", "/dev/stdout"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ABCDSaved 4 bytes to /dev/stdout\n");
+}
+
+TEST(DocumentCommands, FailedDownloadsLeaveTheOldFile) {
+    struct Case {
+        FakeResponse answer;
+        std::string path;  // the -f value
+        int exitCode;
+        std::string err;  // a part of standard error
+    } cases[] = {
+        {FakeResponse::Json("\"@@@@\""), "keep.pdf", 1, "not valid Base64"},
+        {FakeResponse::Json("\"QUJD=A==\""), "keep.pdf", 1, "not valid Base64"},
+        {FakeResponse::Json("\"QUJDR\""), "keep.pdf", 1, "not valid Base64"},
+        {FakeResponse::Json(R"({"content":null})"), "keep.pdf", 1, "not a string"},
+        {FakeResponse::Json(R"({"content":5})"), "keep.pdf", 1, "not a string"},
+        {FakeResponse::Json(R"({"Content":"QUJD"})"), "keep.pdf", 1, "neither a string nor an object"},
+        {FakeResponse::Json("[\"QUJD\"]"), "keep.pdf", 1, "neither a string nor an object"},
+        {FakeResponse::Json("12"), "keep.pdf", 1, "neither a string nor an object"},
+        // A body that is not JSON at all fails too: it is not taken for Base64.
+        {FakeResponse::Json("QUJD"), "keep.pdf", 1, "The download answer is not JSON"},
+        {FakeResponse::Json("", 200), "keep.pdf", 1, "The download answer is not JSON"},
+        {FakeResponse::Json(R"({"message":"gone"})", 404), "keep.pdf", 3, R"("code":"not_found")"},
+        {FakeResponse::Json("\"QUJD\""), "missing/x.pdf", 1, "Unhandled exception: "},
+        {FakeResponse::Json("\"QUJD\""), "", 1, "Unhandled exception: "},
+        {FakeResponse::Json("\"QUJD\""), "folder", 1, "Unhandled exception: "},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.OnAny(c.answer);
+        session.work.Write("keep.pdf", "the good old file");
+        std::filesystem::create_directory(session.work.Path() + "/folder");
+        const RunResult r = session.Run({"invoice", "download", "42", "-f", c.path, "--yes"});
+        const std::string context = c.answer.body + " " + c.path;
+        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err;
+        EXPECT_EQ(r.out, "") << context;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << context << r.err;
+        EXPECT_EQ(ReadFile(session.work.Path() + "/keep.pdf"), "the good old file") << context;
+        EXPECT_EQ(Names(session.work.Path()), (std::vector<std::string>{"folder", "keep.pdf"})) << context;
+    }
+}
+
+TEST(DocumentCommands, InterruptedDownloadLeavesTheOldFile) {
+    Session session;
+    FakeResponse slow = FakeResponse::Json("\"QUJD\"");
+    slow.delay = std::chrono::seconds(20);
+    session.service.OnAny(slow);
+    session.work.Write("invoice-42.pdf", "the good old file");
+    RunOptions options;
+    options.args = {"invoice", "download", "42", "--endpoint", session.service.BaseUrl()};
+    options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+    options.workingDir = session.work.Path();
+    options.signal = SIGINT;
+    options.signalAfterMs = 500;
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(session.work.Path() + "/invoice-42.pdf"), "the good old file");
+    EXPECT_EQ(Names(session.work.Path()), std::vector<std::string>{"invoice-42.pdf"});
 }
