@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/SafeFileWriter.h"
@@ -28,11 +29,6 @@ const std::vector<ExportKind> ExportKinds = {
 };
 
 namespace {
-
-std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value) {
-    if (!value) return std::nullopt;
-    return std::to_string(*value);
-}
 
 constexpr std::array<signed char, 256> Base64Values = [] {
     std::array<signed char, 256> values{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ struct QueryOption {
     std::string_view key;
     const CommandLine::Option* option;
 };
+
+// An integer as the decimal text it puts in a query or a path, or none when it has no value.
+std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value);
 
 // A text or integer option's value as the text it puts in a query, or none when not given.
 std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResult,

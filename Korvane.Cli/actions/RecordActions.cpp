@@ -17,11 +17,6 @@ std::string RecordPath(const RecordKind& kind, std::int32_t id) {
     return std::string(kind.path) + "/" + std::to_string(id);
 }
 
-std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value) {
-    if (!value) return std::nullopt;
-    return std::to_string(*value);
-}
-
 // A field option's value as the body member it sets, or none when it was not given.
 std::optional<Json::Value> FieldValue(const ParseResult& parseResult, const CommandLine::Option& option) {
     switch (option.Kind()) {
