@@ -135,6 +135,9 @@ void Write(std::string& out, const Value& value, bool indented);
 void Write(std::string& out, const Value& value, bool indented, int depth);
 // The same text handed to `sink` in pieces of about 64 KB, for documents too large to hold twice.
 void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink);
+// A document that Validate accepted, handed to `sink` in pieces exactly as Write hands on its
+// parsed value, without building it. Pieces end between tokens.
+void WriteValid(std::string_view validText, bool indented, const std::function<void(std::string_view)>& sink);
 std::string ToIndented(const Value& value);
 std::string ToCompact(const Value& value);
 // Appends the string as a quoted, escaped JSON string.

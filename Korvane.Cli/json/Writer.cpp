@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "Korvane.Cli/json/Json.h"
@@ -35,6 +37,32 @@ constexpr auto MakeEscapeTable() {
 }
 constexpr auto EscapeTable = MakeEscapeTable();
 
+// Whether any of the eight bytes needs an escape (by the table above), tested all at once.
+bool NeedsEscape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasByte = [&](char c) {
+        const std::uint64_t v = word ^ (ones * static_cast<unsigned char>(c));
+        return (v - ones) & ~v & highs;
+    };
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | below20 | hasByte('"') | hasByte('\\') | hasByte('&') | hasByte('\'') |
+            hasByte('+') | hasByte('<') | hasByte('>') | hasByte('`') | hasByte('\x7F')) != 0;
+}
+
+// Where the run of bytes that need no escape, from `pos` on, ends.
+std::size_t PlainRunEnd(std::string_view text, std::size_t pos) {
+    for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
+        std::memcpy(&word, text.data() + pos, 8);
+        if (NeedsEscape(word)) break;
+    }
+    while (pos < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x80 || EscapeTable.entries[c] != 0) break;
+        ++pos;
+    }
+    return pos;
+}
+
 // A line end and the indentation of every level a parsed document can reach, so that a line
 // break is one append.
 constexpr auto LineBreak = [] {
@@ -47,22 +75,31 @@ constexpr auto LineBreak = [] {
 constexpr std::size_t ChunkSize = 64 * 1024;
 using Flush = std::function<void(std::string_view)>;
 
+// What may follow a number or a literal in a valid document.
+bool IsTokenEnd(char c) {
+    return c == ',' || c == ']' || c == '}' || c == ':' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+void FlushIfFull(std::string& out, const Flush* flush) {
+    if (flush != nullptr && out.size() >= ChunkSize) {
+        (*flush)(out);
+        out.clear();
+    }
+}
+
+void AppendLineBreak(std::string& out, int level) {
+    const std::size_t indent = static_cast<std::size_t>(level) * 2;
+    if (Platform::NewLine.size() + indent <= LineBreak.size()) {
+        out.append(LineBreak.data(), Platform::NewLine.size() + indent);
+    } else {
+        out.append(Platform::NewLine);
+        out.append(indent, ' ');
+    }
+}
+
 void WriteValue(std::string& out, const Value& value, bool indented, int depth, const Flush* flush) {
-    const auto flushIfFull = [&] {
-        if (flush != nullptr && out.size() >= ChunkSize) {
-            (*flush)(out);
-            out.clear();
-        }
-    };
-    const auto newline = [&](int level) {
-        const std::size_t indent = static_cast<std::size_t>(level) * 2;
-        if (Platform::NewLine.size() + indent <= LineBreak.size()) {
-            out.append(LineBreak.data(), Platform::NewLine.size() + indent);
-        } else {
-            out.append(Platform::NewLine);
-            out.append(indent, ' ');
-        }
-    };
+    const auto flushIfFull = [&] { FlushIfFull(out, flush); };
+    const auto newline = [&](int level) { AppendLineBreak(out, level); };
     switch (value.GetKind()) {
         case Kind::Null:
             out += "null";
@@ -116,12 +153,7 @@ void WriteString(std::string& out, std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         // Copy the longest run that needs no escape in one go.
-        std::size_t run = pos;
-        while (run < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[run]);
-            if (c >= 0x80 || EscapeTable.entries[c] != 0) break;
-            ++run;
-        }
+        const std::size_t run = PlainRunEnd(text, pos);
         out.append(text.data() + pos, run - pos);
         pos = run;
         if (pos == text.size()) break;
@@ -167,6 +199,70 @@ std::string ToCompact(const Value& value) {
     std::string out;
     Write(out, value, false);
     return out;
+}
+
+void WriteValid(std::string_view text, bool indented, const std::function<void(std::string_view)>& sink) {
+    std::string out;
+    out.reserve(ChunkSize * 2);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto skipSpace = [&] {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    };
+    int depth = 0;
+    for (skipSpace(); p != end; skipSpace()) {
+        const char c = *p;
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++p;
+            skipSpace();
+            out.push_back(c);
+            if (*p == close) {
+                out.push_back(close);
+                ++p;
+            } else if (++depth, indented) {
+                AppendLineBreak(out, depth);
+            }
+        } else if (c == '}' || c == ']') {
+            if (indented) AppendLineBreak(out, --depth);
+            out.push_back(c);
+            ++p;
+            FlushIfFull(out, &sink);
+        } else if (c == ',') {
+            out.push_back(',');
+            if (indented) AppendLineBreak(out, depth);
+            ++p;
+            FlushIfFull(out, &sink);
+        } else if (c == ':') {
+            out += indented ? ": " : ":";
+            ++p;
+        } else if (c == '"') {
+            // The closing quote is the first one after an even number of backslashes.
+            const char* close = p;
+            for (;;) {
+                close = static_cast<const char*>(
+                    std::memchr(close + 1, '"', static_cast<std::size_t>(end - close - 1)));
+                std::size_t backslashes = 0;
+                while (close - backslashes - 1 > p && *(close - backslashes - 1) == '\\') ++backslashes;
+                if (backslashes % 2 == 0) break;
+            }
+            const bool escaped = std::memchr(p + 1, '\\', static_cast<std::size_t>(close - p - 1)) != nullptr;
+            const std::string_view token(p, static_cast<std::size_t>(close + 1 - p));
+            // Escapes are decoded by the reader, so that both writers print the same characters.
+            if (escaped)
+                WriteString(out, Parse(token).Text());
+            else
+                WriteString(out, token.substr(1, token.size() - 2));
+            p = close + 1;
+        } else {
+            // A number, true, false or null, copied as written.
+            const char* tokenEnd = p;
+            while (tokenEnd != end && !IsTokenEnd(*tokenEnd)) ++tokenEnd;
+            out.append(p, tokenEnd);
+            p = tokenEnd;
+        }
+    }
+    if (!out.empty()) sink(out);
 }
 
 void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink) {

@@ -60,6 +60,22 @@ void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
     out.Write(Platform::NewLine);
 }
 
+// JSON straight from the checked text, never built as a tree.
+void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
+    Json::Validate(text);
+    Json::WriteValid(text, indented, [&out](std::string_view chunk) { out.Write(chunk); });
+    out.Write(Platform::NewLine);
+}
+
+// The forms written straight from the result's text, the same for every entry point; false
+// for the others.
+bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
+    const bool plain = type == OutputType::Json || (type == OutputType::ColoredJson && noColor);
+    if (!plain && type != OutputType::CompactJson) return false;
+    WriteJsonText(text, plain, out);
+    return true;
+}
+
 void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out) {
     if (noColor) return WriteJsonValue(root, true, out);
     ColoredJsonRenderer::Render(OutputFormatter::JsonToString(root, true), out);
@@ -83,30 +99,9 @@ void WriteFullBlock(std::string& buffer, OutputTarget* out) {
 
 void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out);
 
-// A list at the top as JSON, item by item.
-void WriteJsonItems(const ListItems& items, bool indented, OutputTarget& out) {
-    std::string buffer = "[";
-    bool first = true;
-    items.ForEach([&](const Json::Value& item) {
-        if (!first) buffer.push_back(',');
-        first = false;
-        if (indented) buffer.append(Platform::NewLine).append("  ");
-        Json::Write(buffer, item, indented, 1);
-        WriteFullBlock(buffer, &out);
-    });
-    if (indented && !first) buffer.append(Platform::NewLine);
-    buffer.push_back(']');
-    buffer.append(Platform::NewLine);
-    out.Write(buffer);
-}
-
 // The forms that print a list at the top item by item; false for those that take the whole document.
 bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
     switch (type) {
-        case OutputType::Json:
-        case OutputType::CompactJson:
-            WriteJsonItems(items, type == OutputType::Json, out);
-            return true;
         case OutputType::Yaml: {
             std::string buffer;
             AppendYamlList(buffer, items, 0, &out);
@@ -402,6 +397,7 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& defaultColumns,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
+    if (WriteText(type, resultText, noColor, out)) return 0;
     // A list at the top is checked whole, then printed item by item; coloured JSON and TOON,
     // and results of another shape, take the parsed document.
     if (type != OutputType::ColoredJson && type != OutputType::Toon) {
@@ -418,6 +414,7 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
 
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
                                  OutputTarget& out) {
+    if (WriteText(type, resultText, noColor, out)) return 0;
     const Json::Value root = Json::Parse(resultText);
     if (!WriteDocument(type, root, noColor, out)) TableRenderer::RenderObject(root, noColor, out);
     return 0;
@@ -437,7 +434,7 @@ std::vector<std::string> OutputFormatter::ResolveColumns(const Json::Value& list
 // ---- JSON --------------------------------------------------------------------------------
 
 int OutputFormatter::WriteJson(std::string_view resultText, bool indented, OutputTarget& out) {
-    WriteJsonValue(Json::Parse(resultText), indented, out);
+    WriteJsonText(resultText, indented, out);
     return 0;
 }
 
@@ -448,7 +445,8 @@ std::string OutputFormatter::JsonToString(const Json::Value& node, bool indented
 }
 
 int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor, OutputTarget& out) {
-    WriteColoredValue(Json::Parse(resultText), noColor, out);
+    if (!WriteText(OutputType::ColoredJson, resultText, noColor, out))
+        WriteColoredValue(Json::Parse(resultText), noColor, out);
     return 0;
 }
 

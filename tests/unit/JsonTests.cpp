@@ -286,3 +286,43 @@ TEST(Json, ChunkedWriteGivesTheSameText) {
         EXPECT_GT(calls, 1);
     }
 }
+
+// Text written straight from a checked document must be what the tree writer prints.
+TEST(Json, WritingUncheckedTextMatchesTheTree) {
+    std::string deep;
+    for (int i = 0; i < MaxDepth / 2; ++i) deep += R"({"a":[)";
+    deep += "1";
+    for (int i = 0; i < MaxDepth / 2; ++i) deep += "]}";
+    std::string big = "[";
+    for (int i = 0; i < 5000; ++i)
+        big += R"( {"id" : )" + std::to_string(i) + R"(, "n":"caf\u00e9 \"x\"\n"} ,)";
+    big += "null]";
+    const std::string documents[] = {
+        R"({"b":1.50,"a":-1e+3,"b":-0,"s":"Soci\u00e9t\u00e9 & Co's <a+b>/`\/","t":true,"f":false,"z":null})",
+        " \r\n[ {} , [ ] ,{ \"e\" : { } } ,[[],[{}]], \"\" ]\t",
+        "\"caf\xC3\xA9 \\ud83d\\ude00 \xF0\x9F\x98\x80 \\u0000\\u001f\x7F \\\\ \\b\\f\\n\\r\\t\"",
+        "12.5e-3",
+        "true",
+        "[\"a,b:c]\", \"{\\\"}\", 1]",
+        R"(["x\\", "\"", "\\\"", "a\\\\"])",  // quotes after runs of backslashes
+        deep,
+        big,
+    };
+    for (const std::string& document : documents) {
+        Validate(document);
+        for (const bool indented : {false, true}) {
+            std::string expected;
+            Write(expected, Parse(document), indented);
+            std::string written;
+            int pieces = 0;
+            WriteValid(document, indented, [&](std::string_view piece) {
+                written.append(piece);
+                ++pieces;
+            });
+            EXPECT_EQ(written, expected) << document.substr(0, 80);
+            if (&document == &big) {
+                EXPECT_GT(pieces, 1);
+            }
+        }
+    }
+}
