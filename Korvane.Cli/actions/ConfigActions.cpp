@@ -117,7 +117,9 @@ int ConfigCreateAction::ExecuteAsync() {
         profile.Output = output;
         config.Save();
     }
-    if (!Quiet) Console::Out().WriteLine("Profile '" + ProfileName + "' saved to " + CliConfig::ConfigFile());
+    if (!Quiet)
+        Console::Out().WriteLine(
+            Console::OutputText("Profile '" + ProfileName + "' saved to " + CliConfig::ConfigFile()));
     return 0;
 }
 
@@ -177,6 +179,7 @@ int ConfigGetAction::ExecuteAsync() {
     return Output::OutputFormatter::WriteObject(Json::ToCompact(profile), OutputType, NoColor);
 }
 
+// The name is not checked against the pattern here: a terminal sees its control characters as escapes.
 int ConfigDeleteAction::ExecuteAsync() {
     if (!ConfirmDestructive("Remove profile '" + ProfileName + "'?")) return 2;
     const ProfileFileLock lock(CliConfig::ConfigFile());
@@ -185,11 +188,13 @@ int ConfigDeleteAction::ExecuteAsync() {
     // Also when the file has no such profile: a key may be stored under the name all the same.
     if (store.IsAvailable()) store.Delete(ServiceName, ProfileName);
     if (!config.Profiles.Erase(ProfileName)) {
-        if (!Quiet) Console::Out().WriteLine("Profile '" + ProfileName + "' not found in config file.");
+        if (!Quiet)
+            Console::Out().WriteLine(
+                Console::OutputText("Profile '" + ProfileName + "' not found in config file."));
         return 0;
     }
     config.Save();
-    if (!Quiet) Console::Out().WriteLine("Profile '" + ProfileName + "' removed.");
+    if (!Quiet) Console::Out().WriteLine(Console::OutputText("Profile '" + ProfileName + "' removed."));
     return 0;
 }
 
@@ -201,7 +206,8 @@ int ConfigResetAction::ExecuteAsync() {
     if (store.IsAvailable())
         for (const auto& [name, profile] : config.Profiles) store.Delete(ServiceName, name);
     const std::string file = CliConfig::ConfigFile();
-    if (std::filesystem::remove(file) && !Quiet) Console::Out().WriteLine("Deleted " + file);
+    if (std::filesystem::remove(file) && !Quiet)
+        Console::Out().WriteLine(Console::OutputText("Deleted " + file));
     if (!Quiet) Console::Out().WriteLine("All profiles and credentials have been removed.");
     return 0;
 }

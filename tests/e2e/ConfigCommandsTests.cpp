@@ -345,6 +345,15 @@ TEST(ConfigCreate, AsksAtATerminal) {
     }
 }
 
+TEST(ConfigDelete, NameCannotControlTheTerminal) {
+    Home home;
+    RunOptions options = home.Options({"config", "delete", "x\x1b]0;owned\x07", "--yes"});
+    options.terminal = true;
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Profile 'x\\e]0;owned\\u0007' not found in config file.\n");
+}
+
 TEST(ConfigCreate, QuietStillAsksAtATerminal) {
     Home home;
     RunOptions options = home.Options({"config", "create", "--quiet"});
