@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   python3 python3-yaml
   zsh fish bash-completion hyperfine
+  clang libclang-rt-14-dev libtsan2
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds korvane and every test, then runs them all: once in the Release build,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer; then the signal tests under
+# ThreadSanitizer, and each fuzz target for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -12,3 +13,6 @@ jobs="$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-sanitize" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+"$root/scripts/tsan.sh"
+"$root/scripts/fuzz.sh"

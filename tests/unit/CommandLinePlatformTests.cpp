@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -59,6 +60,8 @@ TEST(CommandLineSignals, AnInterruptCancelsTheRunWhichKeepsItsOwnExitCode) {
 
 // Standard output becomes a pipe that is full and that nobody reads.
 void StdoutToFullPipe() {
+    // What stdio holds belongs to the old standard output (and ThreadSanitizer flushes it at exit).
+    std::fflush(stdout);
     int unread[2];
     if (::pipe(unread) != 0 || ::dup2(unread[1], STDOUT_FILENO) < 0) std::abort();
     ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
