@@ -318,6 +318,11 @@ TEST(ConfigCreate, AsksAtATerminal) {
          {{"API key [****]: ", "\r"}, {"Endpoint [https://kept.example]: ", "\r"}},
          0,
          "[default]\nendpoint=https://kept.example\napiKey=kept-key\n\n"},
+        {"a stored endpoint is shown with visible escapes and kept exact",
+         "[default]\nendpoint=https://x.example/\x1b]0;t\x07\napiKey=kept-key\n",
+         {{"API key [****]: ", "\r"}, {"Endpoint [https://x.example/\\e]0;t\\u0007]: ", "\r"}},
+         0,
+         "[default]\nendpoint=https://x.example/\x1b]0;t\x07\napiKey=kept-key\n\n"},
         {"Ctrl+C at the key prompt stores nothing", "", {{"API key: ", "partial\x03"}}, 130, ""},
         {"no key typed and none stored", "", {{"API key: ", "  \r"}}, 130, ""},
     };
