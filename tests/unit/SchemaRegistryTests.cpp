@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/introspection/CommandTree.h"
 #include "Korvane.Cli/introspection/SchemaRegistry.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -27,4 +31,12 @@ TEST(SchemaRegistry, KeysAreFoundWithoutRegardToCase) {
     }
     for (const char* missing : {"", "invoice", "invoice  create", " invoice create", "invoice create "})
         EXPECT_EQ(SchemaRegistry::Find(missing), nullptr) << '"' << missing << '"';
+}
+
+// An entry for a command the program does not have would send scripts to a dead end.
+TEST(SchemaRegistry, EveryKeyNamesACommandOfTheTree) {
+    std::set<std::string> paths;
+    CommandTree::Walk(Setup::Root(), "",
+                      [&paths](const std::string& path, const CommandLine::Command&) { paths.insert(path); });
+    for (const auto& [key, entry] : SchemaRegistry::Entries()) EXPECT_TRUE(paths.contains(key)) << key;
 }
