@@ -13,8 +13,15 @@ RecordKind DocumentRecords(std::string_view word, std::string_view path, std::st
                            std::vector<QueryOption> listFilters = {}) {
     static const std::vector<QueryOption> criteria = {{"number", &Setup::FindNumberOption},
                                                       {"internalId", &Setup::FindInternalIdOption}};
-    return RecordKind{word,     path, listColumns, "id|number|date|totalAmount|status",
-                      criteria, {},   {},          std::move(listFilters)};
+    // Documents have no field options: their create and update send the input file.
+    return RecordKind{.word = word,
+                      .path = path,
+                      .listColumns = listColumns,
+                      .findColumns = "id|number|date|totalAmount|status",
+                      .criteria = criteria,
+                      .fields = {},
+                      .missingDataMessage = {},
+                      .listFilters = std::move(listFilters)};
 }
 
 }  // namespace
