@@ -146,6 +146,48 @@ TEST(ProductCommands, WithoutDataNothingIsSent) {
     }
 }
 
+// A read-change-write never puts back what it could not read as a product.
+TEST(ProductCommands, UpdateWritesNothingItCouldNotRead) {
+    const struct {
+        std::vector<std::string> args;
+        FakeResponse read;  // the service's answer to the GET
+        int exitCode;
+        std::vector<Expected> requests;
+    } cases[] = {
+        {{"product", "update", "5", "--name", "x"},
+         FakeResponse::Json(R"({"message":"no such product"})", 404),
+         3,
+         {{"GET", "/v1/Products/5"}}},
+        {{"product", "update", "5", "--name", "x"},
+         FakeResponse::Json("[1]"),
+         1,
+         {{"GET", "/v1/Products/5"}}},
+        {{"product", "update", "5", "--name", "x"},
+         FakeResponse::Json("\"P5\""),
+         1,
+         {{"GET", "/v1/Products/5"}}},
+        {{"product", "update", "5", "--name", "x"},
+         FakeResponse::Json("null"),
+         0,
+         {{"GET", "/v1/Products/5"}, {"PUT", "/v1/Products/5", "{\n  \"name\": \"x\"\n}"}}},
+        {{"product", "create", "--name", "x", "-f", "list.json"}, FakeResponse::Json("{}"), 1, {}},
+        {{"product", "update", "5", "--name", "x", "-f", "list.json"}, FakeResponse::Json("{}"), 1, {}},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.service.On("GET", "/v1/Products/5", c.read);
+        session.service.OnAny(FakeResponse::Json(R"({"id":5})"));
+        session.work.Write("list.json", "[{\"name\":\"A\"}]");
+        const RunResult r = session.Run(c.args);
+        const std::string context = testing::PrintToString(c.args) + " read " + c.read.body;
+        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(r.err.rfind("Unhandled exception: ", 0), 0u) << context << r.err;
+        }
+        session.ExpectRequests(c.requests, context);
+    }
+}
+
 TEST(ProductCommands, ParseErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"product", "family"},
