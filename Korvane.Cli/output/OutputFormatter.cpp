@@ -144,6 +144,13 @@ bool WriteDocument(OutputType type, const Json::Value& root, bool noColor, Outpu
 constexpr std::string_view ReservedWords[] = {"~",  "null", "true", "false", "yes",
                                               "no", "on",   "off",  "y",     "n"};
 
+// Whether the text is the ASCII word, ignoring case. Only U+0131 and U+017F, two bytes each,
+// upper-case to ASCII letters, so a text of another length is told apart without comparing.
+bool IsWordIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && text.size() <= 2 * word.size() &&
+           Platform::Unicode::EqualsIgnoreCase(text, word);
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -159,7 +166,7 @@ bool LooksNumeric(std::string_view text) {
     namespace Unicode = Platform::Unicode;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
     for (std::string_view word : {"infinity", "nan", ".inf", ".nan"})
-        if (Unicode::EqualsIgnoreCase(text, word)) return true;
+        if (IsWordIgnoringCase(text, word)) return true;
     if (text.size() > 2 && text[0] == '0') {
         const std::string_view rest = text.substr(2);
         switch (text[1]) {
@@ -545,7 +552,7 @@ bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     }
     if (Unicode::IsWhiteSpace(c)) return true;
     for (std::string_view word : ReservedWords)
-        if (Unicode::EqualsIgnoreCase(text, word)) return true;
+        if (IsWordIgnoringCase(text, word)) return true;
     return LooksNumeric(text) || LooksLikeDate(text);
 }
 

@@ -45,6 +45,10 @@ TEST(Unicode, CaseTrimAndUtf16Length) {
                                   "d\xC3\x89"
                                   "FAULT"));
     EXPECT_FALSE(Unicode::EqualsIgnoreCase("default", "defaults"));
+    EXPECT_TRUE(Unicode::EqualsIgnoreCase("aBc[", "AbC["));
+    EXPECT_TRUE(Unicode::EqualsIgnoreCase("\xC5\xBFo", "So"));  // long s and ASCII side by side
+    EXPECT_FALSE(Unicode::EqualsIgnoreCase("a", "\xC3\xA1"));
+    EXPECT_FALSE(Unicode::EqualsIgnoreCase("a@", "A`"));  // '@' and '`' are no letters
     EXPECT_EQ(Unicode::Trim("\xC2\xA0 \t x y \xE2\x80\x83\n"), "x y");
     EXPECT_EQ(Unicode::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
     EXPECT_EQ(Unicode::Utf16Prefix("a\xF0\x9F\x98\x80"

@@ -204,6 +204,11 @@ TEST(YamlWriter, QuotingAndEscapes) {
         {"1st", "1st"},
         {"yes", "\"yes\""},
         {"Yes", "\"Yes\""},
+        {"ye\xC5\xBF", "\"ye\xC5\xBF\""},      // long s: upper-cases to "YES"
+        {"\xC4\xB1nf", "\xC4\xB1nf"},          // dotless i: "INF" is no word
+        {"-.\xC4\xB1nf", "\"-.\xC4\xB1nf\""},  // but ".INF" is
+        {"yess", "yess"},
+        {"nulls", "nulls"},
         {"1.5e3", "\"1.5e3\""},
         {"0x1F", "\"0x1F\""},
         {"2024-05-01", "\"2024-05-01\""},
