@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
 
 #include "FakeService.h"
 #include "RunKorvane.h"
@@ -86,6 +90,58 @@ TEST(HttpFailures, InterruptEndsARunBlockedOnItsOutput) {
     options.timeoutSeconds = 10;
     EXPECT_EQ(RunKorvane(options).exitCode, 130);
     close(unread);
+}
+
+// A gzip stream of `bytes` zero bytes: one compressed megabyte repeated (each ends with a full
+// flush, so each is the same), so that a body of gigabytes takes milliseconds to build.
+std::string GzipOfZeros(std::uint64_t bytes) {
+    constexpr std::size_t chunk = 1 << 20;
+    const std::string zeros(chunk, '\0');
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string block(chunk, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = chunk;
+    stream.next_out = reinterpret_cast<Bytef*>(block.data());
+    stream.avail_out = chunk;
+    deflate(&stream, Z_FULL_FLUSH);
+    block.resize(chunk - stream.avail_out);
+    std::string end(64, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(end.data());
+    stream.avail_out = static_cast<uInt>(end.size());
+    deflate(&stream, Z_FINISH);
+    end.resize(end.size() - stream.avail_out);
+    deflateEnd(&stream);
+
+    const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), chunk);
+    uLong crc = crc32(0, nullptr, 0);
+    std::string gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    for (std::uint64_t i = 0; i < bytes / chunk; ++i) {
+        gzip += block;
+        crc = crc32_combine(crc, chunkCrc, chunk);
+    }
+    gzip += end;
+    for (const std::uint64_t word : {static_cast<std::uint64_t>(crc), bytes})
+        for (int shift = 0; shift < 32; shift += 8) gzip.push_back(static_cast<char>((word >> shift) & 0xFF));
+    return gzip;
+}
+
+// 8 MB of gzip that unpack to 8 GiB: refused once past the limit of 1 GiB, with the memory of
+// the run bounded by it.
+TEST(HttpFailures, ResponseThatUnpacksPastTheLimitIsRefused) {
+    FakeService service;
+    service.On(
+        "GET", "/v1/Customers/7",
+        FakeResponse::Status(200, GzipOfZeros(std::uint64_t{8} << 30)).Header("Content-Encoding", "gzip"));
+    RunOptions options;
+    options.args = {"customer", "get", "7", "--output", "json", "--endpoint", service.BaseUrl()};
+    options.env["KORVANE_CLI_API_KEY"] = Key;
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("\"code\":\"network_error\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The response was too large: more than 1073741824 bytes."), std::string::npos)
+        << r.err;
+    EXPECT_LT(r.peakMemoryKb, 3L << 19);  // 1.5 GiB
 }
 
 TEST(HttpFailures, UntrustedCertificateIsRefusedUnlessItsAuthorityIsGiven) {

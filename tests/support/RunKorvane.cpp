@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,10 +49,12 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-int WaitForExit(pid_t pid) {
+void WaitForExit(pid_t pid, RunResult& result) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peakMemoryKb = usage.ru_maxrss;
 }
 
 RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std::vector<char*>& envp,
@@ -103,7 +106,7 @@ RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std
         result.out.append(buffer, static_cast<std::size_t>(n));
     }
     close(master);
-    result.exitCode = WaitForExit(pid);
+    WaitForExit(pid, result);
     return result;
 }
 
@@ -225,7 +228,7 @@ RunResult RunKorvane(const RunOptions& options) {
     }
     for (auto& f : fds)
         if (f.fd >= 0) close(f.fd);
-    result.exitCode = WaitForExit(pid);
+    WaitForExit(pid, result);
     return result;
 }
 

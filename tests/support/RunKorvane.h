@@ -9,7 +9,8 @@
 namespace Korvane::Tests {
 
 struct RunResult {
-    int exitCode = -1;  // the exit status, or 128 + signal number
+    int exitCode = -1;      // the exit status, or 128 + signal number
+    long peakMemoryKb = 0;  // the child's largest resident set
     std::string out;
     std::string err;
 };
