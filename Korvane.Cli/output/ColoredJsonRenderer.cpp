@@ -21,11 +21,6 @@ constexpr std::string_view NullColor = "\x1b[90m";
 // Output is collected and handed on in blocks of about this size.
 constexpr std::size_t BlockSize = 64 * 1024;
 
-struct Container {
-    bool isObject;
-    bool expectName;
-};
-
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
@@ -43,18 +38,27 @@ std::size_t LettersEnd(std::string_view text, std::size_t pos) {
 }  // namespace
 
 void ColoredJsonRenderer::Render(std::string_view text, OutputTarget& out) {
-    std::string buffer;
-    buffer.reserve(std::min(text.size() * 2, BlockSize * 2));
+    Stream stream(out);
+    stream.Write(text);
+    stream.Finish();
+}
+
+ColoredJsonRenderer::Stream::Stream(OutputTarget& out) : out_(out) {
+    buffer_.reserve(BlockSize * 2);
+}
+
+void ColoredJsonRenderer::Stream::Write(std::string_view text) {
+    std::string& buffer = buffer_;
     const auto colored = [&](std::string_view color, std::string_view token) {
         buffer.append(color);
         buffer.append(token);
         buffer.append(Reset);
     };
-    std::vector<Container> stack{{false, false}};
+    std::vector<Container>& stack = stack_;
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (buffer.size() >= BlockSize) {
-            out.Write(buffer);
+            out_.Write(buffer);
             buffer.clear();
         }
         const char c = text[pos];
@@ -92,8 +96,12 @@ void ColoredJsonRenderer::Render(std::string_view text, OutputTarget& out) {
             ++pos;
         }
     }
-    buffer.append(Platform::NewLine);
-    out.Write(buffer);
+}
+
+void ColoredJsonRenderer::Stream::Finish() {
+    buffer_.append(Platform::NewLine);
+    out_.Write(buffer_);
+    buffer_.clear();
 }
 
 }  // namespace Korvane::Cli::Output

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Korvane.Cli/output/OutputTarget.h"
 
@@ -14,6 +16,24 @@ class ColoredJsonRenderer {
 
     // Prints the coloured text and a line end.
     static void Render(std::string_view indentedJson, OutputTarget& out = OutputTarget::Console());
+
+    // The same for indented JSON that arrives in pieces, each ending between two tokens.
+    class Stream {
+      public:
+        explicit Stream(OutputTarget& out);
+        void Write(std::string_view piece);
+        // Prints what is left and the line end.
+        void Finish();
+
+      private:
+        struct Container {
+            bool isObject;
+            bool expectName;
+        };
+        OutputTarget& out_;
+        std::string buffer_;
+        std::vector<Container> stack_{{false, false}};
+    };
 };
 
 }  // namespace Korvane::Cli::Output

@@ -70,7 +70,14 @@ void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
 // The forms written straight from the result's text, the same for every entry point; false
 // for the others.
 bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
-    const bool plain = type == OutputType::Json || (type == OutputType::ColoredJson && noColor);
+    if (type == OutputType::ColoredJson && !noColor) {
+        Json::Validate(text);
+        ColoredJsonRenderer::Stream colored(out);
+        Json::WriteValid(text, true, [&colored](std::string_view chunk) { colored.Write(chunk); });
+        colored.Finish();
+        return true;
+    }
+    const bool plain = type == OutputType::Json || type == OutputType::ColoredJson;
     if (!plain && type != OutputType::CompactJson) return false;
     WriteJsonText(text, plain, out);
     return true;
@@ -405,9 +412,9 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
-    // A list at the top is checked whole, then printed item by item; coloured JSON and TOON,
-    // and results of another shape, take the parsed document.
-    if (type != OutputType::ColoredJson && type != OutputType::Toon) {
+    // A list at the top is checked whole, then printed item by item; TOON, and results of
+    // another shape, take the parsed document.
+    if (type != OutputType::Toon) {
         if (const auto texts = Json::ArrayItems(resultText)) {
             const ListItems items(*texts);
             if (WriteItems(type, items, out)) return 0;
@@ -452,8 +459,7 @@ std::string OutputFormatter::JsonToString(const Json::Value& node, bool indented
 }
 
 int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor, OutputTarget& out) {
-    if (!WriteText(OutputType::ColoredJson, resultText, noColor, out))
-        WriteColoredValue(Json::Parse(resultText), noColor, out);
+    WriteText(OutputType::ColoredJson, resultText, noColor, out);
     return 0;
 }
 
