@@ -162,16 +162,21 @@ std::optional<RecordedRequest> ReadRequest(Stream& stream, std::string& pending)
 }  // namespace
 
 int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    if (fd >= 0) close(fd);
-    if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
-    return ntohs(address.sin_port);
+    // The socket stays bound, never listening, for the whole test process: connections to it
+    // are refused, and no fake service started later can be given the same port (a port
+    // released at once could be, and would then receive another test's requests).
+    static const int port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 std::string Encode(ContentEncoding encoding, std::string_view body) {
