@@ -16,6 +16,7 @@ class ListItems {
     explicit ListItems(const Json::Value& list) : list_(&list) {}
     explicit ListItems(const std::vector<std::string_view>& texts) : texts_(&texts) {}
 
+    std::size_t Size() const { return list_ != nullptr ? list_->Items().size() : texts_->size(); }
     bool Empty() const { return list_ != nullptr ? list_->Items().empty() : texts_->empty(); }
     // The list itself when it is a value of another kind than an array.
     const Json::Value* NotAnArray() const { return list_ != nullptr && !list_->IsArray() ? list_ : nullptr; }

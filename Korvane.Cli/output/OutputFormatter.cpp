@@ -6,6 +6,7 @@
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/TableRenderer.h"
+#include "Korvane.Cli/output/ToonWriter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 #include "Korvane.Cli/platform/VisibleText.h"
@@ -109,6 +110,9 @@ void AppendYamlList(std::string& buffer, const ListItems& items, int depth, Outp
 // The forms that print a list at the top item by item; false for those that take the whole document.
 bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
     switch (type) {
+        case OutputType::Toon:
+            ToonWriter::WriteList(items, out);
+            return true;
         case OutputType::Yaml: {
             std::string buffer;
             AppendYamlList(buffer, items, 0, &out);
@@ -412,14 +416,12 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
-    // A list at the top is checked whole, then printed item by item; TOON, and results of
-    // another shape, take the parsed document.
-    if (type != OutputType::Toon) {
-        if (const auto texts = Json::ArrayItems(resultText)) {
-            const ListItems items(*texts);
-            if (WriteItems(type, items, out)) return 0;
-            return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
-        }
+    // A list at the top is checked whole, then printed item by item; results of another
+    // shape take the parsed document.
+    if (const auto texts = Json::ArrayItems(resultText)) {
+        const ListItems items(*texts);
+        if (WriteItems(type, items, out)) return 0;
+        return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
     }
     const Json::Value root = Json::Parse(resultText);
     if (WriteDocument(type, root, noColor, out)) return 0;

@@ -43,6 +43,25 @@ void Join(std::string& out, const Values& values, Append append) {
     }
 }
 
+// Output is handed on in blocks of about this size.
+constexpr std::size_t BlockSize = 64 * 1024;
+
+void WriteFullBlock(std::string& out, OutputTarget* target) {
+    if (target != nullptr && out.size() >= BlockSize) {
+        target->Write(out);
+        out.clear();
+    }
+}
+
+// How an array is written: on one line when it holds scalars only; as a table when every item
+// is a non-empty object of scalars with the same names in the same order, all identifiers (the
+// fields); else item by item.
+struct ArrayShape {
+    bool scalars = true;
+    bool tabular = true;
+    std::vector<std::string> fields;
+};
+
 }  // namespace
 
 int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
@@ -55,7 +74,7 @@ std::string ToonWriter::Write(const Json::Value& root) {
     if (root.IsObject()) {
         AppendObject(out, root, 0);
     } else if (root.IsArray()) {
-        AppendArray(out, {}, root, 0);
+        AppendArray(out, {}, ListItems(root), 0, nullptr);
     } else {
         FormatScalar(out, root);
         out.push_back('\n');
@@ -77,7 +96,7 @@ void ToonWriter::AppendField(std::string& out, const std::string& name, const Js
         current = &single->second;
     }
     if (current->IsArray()) {
-        AppendArray(out, key, *current, depth);
+        AppendArray(out, key, ListItems(*current), depth, nullptr);
         return;
     }
     Indent(out, depth);
@@ -92,34 +111,71 @@ void ToonWriter::AppendField(std::string& out, const std::string& name, const Js
     }
 }
 
-void ToonWriter::AppendArray(std::string& out, std::string_view key, const Json::Value& array, int depth) {
-    const std::vector<Json::Value>& items = array.Items();
+void ToonWriter::WriteList(const ListItems& items, OutputTarget& out) {
+    std::string buffer;
+    AppendArray(buffer, {}, items, 0, &out);
+    out.Write(buffer);
+}
+
+void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
+                             OutputTarget* target) {
     Indent(out, depth);
     out += key;
-    if (items.empty()) {
+    if (items.Empty()) {
         out += key.empty() ? "[]\n" : ": []\n";
         return;
     }
+    ArrayShape shape;
+    bool first = true;
+    items.ForEach([&](const Json::Value& item) {
+        if (IsContainer(item)) shape.scalars = false;
+        if (first) {
+            first = false;
+            shape.tabular = item.IsObject() && !item.Members().empty();
+            for (const auto& [name, value] : item.Members()) {
+                if (!IsIdentifier(name)) shape.tabular = false;
+                shape.fields.push_back(name);
+            }
+        }
+        if (!shape.tabular) return;
+        const std::vector<Json::Member>& members = item.Members();
+        if (!item.IsObject() || members.size() != shape.fields.size()) {
+            shape.tabular = false;
+            return;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i].first != shape.fields[i] || IsContainer(members[i].second)) shape.tabular = false;
+    });
     char count[24];
     out.push_back('[');
-    out.append(count, std::to_chars(count, count + sizeof count, items.size()).ptr);
+    out.append(count, std::to_chars(count, count + sizeof count, items.Size()).ptr);
     out.push_back(']');
-    if (std::none_of(items.begin(), items.end(), IsContainer)) {
+    if (shape.scalars) {
         out += ": ";
-        Join(out, items, [&out](const Json::Value& item) { FormatScalar(out, item); });
+        bool firstItem = true;
+        items.ForEach([&](const Json::Value& item) {
+            if (!firstItem) out.push_back(',');
+            firstItem = false;
+            FormatScalar(out, item);
+            WriteFullBlock(out, target);
+        });
         out.push_back('\n');
-    } else if (const std::vector<Json::Member>* fields = TryTabular(array)) {
+    } else if (shape.tabular) {
         out.push_back('{');
-        Join(out, *fields, [&out](const Json::Member& field) { out += field.first; });
+        Join(out, shape.fields, [&out](const std::string& field) { out += field; });
         out += "}:\n";
-        for (const Json::Value& item : items) {
+        items.ForEach([&](const Json::Value& item) {
             Indent(out, depth + 1);
             Join(out, item.Members(), [&out](const Json::Member& field) { FormatScalar(out, field.second); });
             out.push_back('\n');
-        }
+            WriteFullBlock(out, target);
+        });
     } else {
         out += ":\n";
-        for (const Json::Value& item : items) AppendListItem(out, item, depth + 1);
+        items.ForEach([&](const Json::Value& item) {
+            AppendListItem(out, item, depth + 1);
+            WriteFullBlock(out, target);
+        });
     }
 }
 
@@ -135,7 +191,7 @@ void ToonWriter::AppendListItem(std::string& out, const Json::Value& element, in
     if (element.IsObject()) {
         AppendObject(out, element, depth + 1);
     } else {
-        AppendArray(out, {}, element, depth + 1);
+        AppendArray(out, {}, ListItems(element), depth + 1, nullptr);
     }
     if (out.size() == start) {  // an empty object
         Indent(out, depth);
@@ -146,22 +202,6 @@ void ToonWriter::AppendListItem(std::string& out, const Json::Value& element, in
     const std::size_t dash = start + static_cast<std::size_t>(depth) * 2;
     out[dash] = '-';
     out[dash + 1] = ' ';
-}
-
-const std::vector<Json::Member>* ToonWriter::TryTabular(const Json::Value& array) {
-    const std::vector<Json::Value>& items = array.Items();
-    if (items.empty() || !items.front().IsObject()) return nullptr;
-    const std::vector<Json::Member>& fields = items.front().Members();
-    if (fields.empty()) return nullptr;
-    for (const auto& [name, value] : fields)
-        if (!IsIdentifier(name)) return nullptr;
-    for (const Json::Value& item : items) {
-        if (!item.IsObject() || item.Members().size() != fields.size()) return nullptr;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (item.Members()[i].first != fields[i].first || IsContainer(item.Members()[i].second))
-                return nullptr;
-    }
-    return &fields;
 }
 
 const Json::Member* ToonWriter::TryGetSingleProperty(const Json::Value& object) {

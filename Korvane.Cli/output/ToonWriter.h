@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/ListItems.h"
+#include "Korvane.Cli/output/OutputTarget.h"
 
 namespace Korvane::Cli::Output {
 
@@ -17,16 +19,18 @@ class ToonWriter {
     ToonWriter() = delete;
 
     static std::string Write(const Json::Value& root);
+    // A list at the top, its shape found first and its lines written after, item by item,
+    // handed to `out` in blocks.
+    static void WriteList(const ListItems& items, OutputTarget& out);
 
   private:
     static void AppendObject(std::string& out, const Json::Value& object, int depth);
     static void AppendField(std::string& out, const std::string& name, const Json::Value& value, int depth);
-    // `key` is empty for an array without a key (the root, or a list item).
-    static void AppendArray(std::string& out, std::string_view key, const Json::Value& array, int depth);
+    // `key` is empty for an array without a key (the root, or a list item). `target`, when
+    // given, takes each full block between two items.
+    static void AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
+                            OutputTarget* target);
     static void AppendListItem(std::string& out, const Json::Value& element, int depth);
-    // The first element's members (whose names are the fields) when every element is a non-empty
-    // object of scalars with the same names in the same order, all identifiers; else null.
-    static const std::vector<Json::Member>* TryTabular(const Json::Value& array);
     static const Json::Member* TryGetSingleProperty(const Json::Value& object);
     // The text builders append to the buffer, so that no piece is built apart and copied.
     static void FormatScalar(std::string& out, const Json::Value& value);

@@ -90,3 +90,17 @@ TEST(ToonWriter, QuotesOnlyStringsThatWouldReadBackAsSomethingElse) {
 }
 
 }  // namespace
+
+// A list at the top is written item by item from its texts; it must read as the whole tree does.
+TEST(ToonWriter, AListWrittenItemByItemMatchesTheTree) {
+    for (const char* json : {R"([1, "a", null, true])", R"([{"a":1,"b":"x"},{"a":2,"b":null}])",
+                             R"([{"a":1},{"b":1}])", R"([{"a":1},{"a":[1]}])", R"([{"a b":1},{"a b":2}])",
+                             R"([{}, [], [1, [2]], "s"])", R"([{"a":1}, 5])"}) {
+        const auto texts = Korvane::Cli::Json::ArrayItems(json);
+        ASSERT_TRUE(texts) << json;
+        std::string text;
+        Korvane::Cli::Output::OutputTarget out(text);
+        ToonWriter::WriteList(Korvane::Cli::Output::ListItems(*texts), out);
+        EXPECT_EQ(text, ToonWriter::Write(Parse(json))) << json;
+    }
+}
