@@ -63,19 +63,23 @@ TEST(WslBridge, ConfigCreateStoresTheKeyThroughPowerShellAndCommandsSendIt) {
 // PowerShell does not outlive the program, however the program ends: killed during the probe,
 // or terminated while a key is read (after the grace of the interrupt).
 TEST(WslBridge, PowerShellEndsWithTheProgram) {
+    // The signal comes while the probe (under its 3-second limit) or the operation (under its
+    // 10-second limit) still runs, late enough for a loaded machine to have started them.
     struct Case {
         int signal;
         const char* answer;
         std::size_t runs;
-    } cases[] = {{SIGKILL, R"({"delay": 1000})", 1}, {SIGTERM, R"({"delay": 1000, "operations": true})", 2}};
-    for (const auto& [signal, answer, runs] : cases) {
+        int signalAfterMs;
+    } cases[] = {{SIGKILL, R"({"delay": 1000})", 1, 2000},
+                 {SIGTERM, R"({"delay": 1000, "operations": true})", 2, 2500}};
+    for (const auto& [signal, answer, runs, signalAfterMs] : cases) {
         FakePowerShell fake;
         RunOptions options;
         options.args = {"customer", "list"};
         options.env = fake.Environment(answer);
         options.env.insert({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
         options.signal = signal;
-        options.signalAfterMs = 1000;
+        options.signalAfterMs = signalAfterMs;
         const RunResult r = RunKorvane(options);
         EXPECT_EQ(r.exitCode, 128 + signal) << r.err;
         const auto pids = fake.Pids();
