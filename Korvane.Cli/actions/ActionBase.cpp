@@ -294,7 +294,7 @@ std::optional<std::string> ActionBase::PromptOrUse(std::string_view label,
     if (Console::IsInputRedirected()) return current;
     std::string prompt(label);
     if (current)
-        prompt.append(" [").append(secret ? std::string("****") : Console::OutText(*current)).append("]");
+        prompt.append(" [").append(secret ? std::string("****") : Console::OutputText(*current)).append("]");
     prompt += ": ";
     Console::Out().Write(prompt);
     std::optional<std::string> entry;

@@ -29,7 +29,7 @@ int ReportParseErrors(const Command& command, const std::vector<std::string>& un
     for (const std::string& token : unmatched) {
         const std::vector<std::string> candidates = TypoCandidates(command, token);
         if (candidates.empty()) continue;
-        Console::Out() << "'" << Console::OutText(token)
+        Console::Out() << "'" << Console::OutputText(token)
                        << "' was not matched. Did you mean one of the following?" << Platform::NewLine;
         for (const std::string& candidate : candidates) Console::Out().WriteLine(candidate);
     }

@@ -106,12 +106,8 @@ std::string ErrorText(std::string_view text) {
     return ForStream(text, IsErrorRedirected());
 }
 
-std::string OutText(std::string_view text) {
-    return ForStream(text, IsOutputRedirected());
-}
-
 std::string OutputText(std::string_view text) {
-    return IsOutputRedirected() ? std::string(text) : VisibleText(text, LineBreaks::Keep);
+    return ForStream(text, IsOutputRedirected());
 }
 
 std::optional<int> TerminalWidth() {

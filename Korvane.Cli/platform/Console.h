@@ -58,9 +58,6 @@ bool IsErrorRedirected();
 // standard error is a terminal, its line breaks kept; unchanged when it goes to a file or pipe.
 std::string ErrorText(std::string_view text);
 // The same for standard output.
-std::string OutText(std::string_view text);
-
-// The same for standard output.
 std::string OutputText(std::string_view text);
 
 // The width of the terminal on standard output in columns, or none when stdout is not a
