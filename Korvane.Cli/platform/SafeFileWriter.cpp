@@ -63,6 +63,21 @@ mode_t DefaultNewFileMode() {
     return 0666 & ~mask;
 }
 
+// The mkostemp pattern of a temporary file for `name`. Only the start of the name is kept, so
+// that a destination whose name is as long as the folder allows still gets a temporary file.
+std::string TemporaryName(std::string_view name) {
+    constexpr std::size_t KeptBytes = 32;
+    if (name.size() > KeptBytes) {
+        std::size_t cut = KeptBytes;
+        // Never cut through a UTF-8 sequence: back off over continuation bytes.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
+    }
+    std::string pattern = ".";
+    pattern.append(name).append(".XXXXXX");
+    return pattern;
+}
+
 void WriteInPlace(const fs::path& destination, std::string_view bytes, const CancellationToken& token) {
     const int fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) Fail("cannot open file", destination, errno);
@@ -85,10 +100,7 @@ void Write(const fs::path& destination, std::string_view bytes, const Cancellati
     const fs::path target =
         fs::is_symlink(destination, notLinked) ? fs::weakly_canonical(destination) : destination;
     // Hidden, beside the destination: a rename within one folder replaces the file at once.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string temporary = (target.parent_path() / name).string();
+    std::string temporary = (target.parent_path() / TemporaryName(target.filename().string())).string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) Fail("cannot create file", target, errno);
     OpenFile file(fd, temporary);

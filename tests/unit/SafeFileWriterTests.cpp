@@ -66,6 +66,21 @@ TEST(SafeFileWriter, WritesNewAndReplacesOldFilesWithTheExpectedMode) {
     umask(mask);
 }
 
+// The temporary file beside the destination must fit the folder's name limit too.
+TEST(SafeFileWriter, NamesAsLongAsTheFolderAllowsAreWritten) {
+    const std::string names[] = {std::string(251, 'a') + ".pdf", "short.pdf"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        for (const bool replacing : {false, true}) {
+            TempDir dir;
+            if (replacing) dir.Write(name, "old");
+            SafeFileWriter::Write(dir.Path() + "/" + name, "new");
+            EXPECT_EQ(ReadFile(dir.Path() + "/" + name), "new");
+            EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+        }
+    }
+}
+
 TEST(SafeFileWriter, LinkedDestinationStaysLinkedAndItsFileIsReplaced) {
     TempDir dir;
     const std::string target = dir.Write("real/file.pdf", "old");
