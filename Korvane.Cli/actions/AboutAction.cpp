@@ -37,12 +37,18 @@ std::string TempPath() {
     return path;
 }
 
-std::string LocalDateTime() {
+// The run's local date and time, read once: the date-time text and the rights line's year
+// must not straddle a midnight.
+std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return local;
+}
+
+std::string Formatted(const std::tm& time, const char* format) {
     char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    const std::size_t length = std::strftime(text, sizeof text, format, &time);
     return std::string(text, length);
 }
 
@@ -84,6 +90,7 @@ std::string AboutAction::OsVersion(std::string_view release) {
 int AboutAction::ExecuteAsync() {
     utsname system{};
     uname(&system);
+    const std::tm now = LocalNow();
     const Json::Value about = Json::Value::Object({
         {"name", Json::Value::String("Korvane CLI")},
         {"version", Json::Value::String(GetVersion())},
@@ -93,8 +100,9 @@ int AboutAction::ExecuteAsync() {
         {"os", Json::Value::String(OsName(system))},
         {"osVersion", Json::Value::String(OsVersion(system.release))},
         {"tempPath", Json::Value::String(TempPath())},
-        {"dateTime", Json::Value::String(LocalDateTime())},
+        {"dateTime", Json::Value::String(Formatted(now, "%Y-%m-%d %H:%M:%S"))},
         {"website", Json::Value::String(std::string(Settings::WebsiteUrl))},
+        {"copyright", Json::Value::String("Copyright \u00a9 " + Formatted(now, "%Y") + " Korvane")},
     });
     return Output::OutputFormatter::WriteObject(Json::ToCompact(about), OutputType, NoColor);
 }

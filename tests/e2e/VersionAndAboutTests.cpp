@@ -173,7 +173,7 @@ TEST(AboutCommand, DescribesTheBuildAndWhereItsFilesAre) {
         EXPECT_TRUE(value.IsString()) << name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"name", "version", "configFile", "keychain", "os", "osVersion",
-                                               "tempPath", "dateTime", "website"}));
+                                               "tempPath", "dateTime", "website", "copyright"}));
     const auto text = [&about](const char* name) { return about.Find(name)->Text(); };
     EXPECT_EQ(text("name"), "Korvane CLI");
     EXPECT_EQ(text("version"), Version);
@@ -184,6 +184,8 @@ TEST(AboutCommand, DescribesTheBuildAndWhereItsFilesAre) {
     EXPECT_EQ(text("tempPath"), "/var/tmp/korvane-test/");
     EXPECT_TRUE(IsDateTime(text("dateTime"))) << text("dateTime");
     EXPECT_EQ(text("website"), "https://www.korvane.com");
+    // The rights line's year is the one of the same clock reading.
+    EXPECT_EQ(text("copyright"), "Copyright \u00a9 " + text("dateTime").substr(0, 4) + " Korvane");
 
     options.args = {"about", "--output", "compact-json"};
     options.env.erase("TMPDIR");
