@@ -27,8 +27,13 @@ Value Value::Number(std::int64_t value) {
 
 Value Value::Number(double value) {
     if (!std::isfinite(value)) throw std::invalid_argument("JSON cannot represent a NaN or infinite number.");
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // The shortest digits that read back, in plain decimal between 1e-7 and 1e21 (a price of
+    // 1000000 is sent as 1000000, not 1e+06) and with an exponent outside, as JSON writers do.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-7 && magnitude < 1e21);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
     return NumberText(std::string(buffer, result.ptr));
 }
 

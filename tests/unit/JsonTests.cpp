@@ -264,7 +264,19 @@ TEST(Json, MutableTree) {
     body.Set("count", Value::Number(std::int64_t{-7}));
     body.Set("name", Value::String("Other"));
     EXPECT_EQ(ToCompact(body), R"({"name":"Other","price":0.1,"count":-7})");
-    EXPECT_EQ(Value::Number(1e21).Text(), "1e+21");
+    const std::pair<double, const char*> doubles[] = {
+        {1e21, "1e+21"},
+        {1e6, "1000000"},
+        {-12.5, "-12.5"},
+        {0.1, "0.1"},
+        {1e-7, "0.0000001"},
+        {1.5e-8, "1.5e-08"},
+        {123456789.25, "123456789.25"},
+        {1e20, "100000000000000000000"},
+        {0.0, "0"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto& [number, text] : doubles) EXPECT_EQ(Value::Number(number).Text(), text) << text;
     EXPECT_THROW(Value::Number(std::numeric_limits<double>::quiet_NaN()), std::invalid_argument);
 }
 

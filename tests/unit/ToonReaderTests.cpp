@@ -71,7 +71,7 @@ TEST(ToonReader, ReadsEveryConstruct) {
         // Scalars and quoting.
         {"a: 007\nb: +5\nc: 1e3\nd: 1.0\ne: TRUE\nf: -0.5\ng: .5",
          R"({"a":7,"b":5,"c":1000,"d":1,"e":"TRUE","f":-0.5,"g":0.5})"},
-        {"a: 99999999999999999999\nb: 1e-400", R"({"a":1e+20,"b":0})"},
+        {"a: 99999999999999999999\nb: 1e-400", R"({"a":100000000000000000000,"b":0})"},
         {"a:  \"NaN\" \nb: null\nc: true", R"({"a":"NaN","b":null,"c":true})"},
         {R"(a: "q\"b\\c\nd\te\rf\x")", R"({"a":"q\"b\\c\nd\te\rfx"})"},
         {R"(a: "unterminated)", R"({"a":"unterminated"})"},
