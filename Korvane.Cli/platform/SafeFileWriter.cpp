@@ -95,6 +95,9 @@ void Write(const fs::path& destination, std::string_view bytes, const Cancellati
     const bool exists = stat(destination.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) Fail("cannot write file", destination, errno);
     if (exists && !S_ISREG(status.st_mode)) return WriteInPlace(destination, bytes, token);
+    // A rename needs only the folder's permission: a file its user may not write stays refused.
+    if (exists && faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0)
+        Fail("cannot write file", destination, errno);
 
     std::error_code notLinked;
     const fs::path target =

@@ -16,7 +16,8 @@ namespace Korvane::Cli::Platform::SafeFileWriter {
 
 // Writes `bytes` as the whole content of `destination`. The new file gets `mode` when given
 // (an owner-only file is owner-only from its first byte), otherwise the mode of the file it
-// replaces, or the default mode of a new file. A cancelled token stops the write
+// replaces, or the default mode of a new file. An existing file that the user may not write is
+// refused, although the rename would replace it. A cancelled token stops the write
 // (OperationCanceledException); any failure throws std::filesystem::filesystem_error. Either
 // way the old file stays as it was and no temporary file is left behind.
 void Write(const std::filesystem::path& destination, std::string_view bytes,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -114,6 +116,39 @@ TEST(SafeFileWriter, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.pdf"});
+}
+
+// Renaming over a file needs only the folder's permission; a file its user may not write must
+// still be refused. Root may write anything, so as root the write runs as "nobody".
+TEST(SafeFileWriter, FileTheUserMayNotWriteIsRefusedAndKept) {
+    struct Case {
+        mode_t mode;
+        bool written;
+    } cases[] = {{0444, false}, {0666, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+        const std::string path = dir.Write("out.pdf", "old");
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            try {
+                SafeFileWriter::Write(path, "new");
+                _exit(0);
+            } catch (const fs::filesystem_error&) {
+                _exit(1);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 1);
+        EXPECT_EQ(ReadFile(path), c.written ? "new" : "old");
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.pdf"});
+    }
 }
 
 TEST(SafeFileWriter, MissingFolderOrEmptyPathFailsAndCreatesNothing) {
