@@ -32,7 +32,7 @@ std::string Joined(const std::vector<std::string>& names, std::string_view befor
                    std::string_view separator) {
     std::string text;
     for (const std::string& name : names) {
-        if (!text.empty()) text.append(separator);
+        if (&name != &names.front()) text.append(separator);
         text.append(before).append(name).append(after);
     }
     return text;
