@@ -29,6 +29,11 @@ PublicHttpClient::PublicHttpClient(std::string baseUrl, std::string_view userAge
         SetOption(curl_, CURLOPT_USERAGENT, std::string(userAgent).c_str());
         SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
         SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBoundedBody);
+        // A moved document is still found, but through a bounded chain and never over plain
+        // HTTP once the address asked for HTTPS.
+        SetOption(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+        SetOption(curl_, CURLOPT_MAXREDIRS, MaxRedirects);
+        if (baseUrl_.starts_with("https:")) SetOption(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         AbortWhenCancelled(curl_, token_);
     } catch (...) {
         Curl().easy_cleanup(curl_);

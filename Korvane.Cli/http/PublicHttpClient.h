@@ -11,12 +11,14 @@ namespace Korvane::Cli::Http {
 
 // A client for a public web API outside the service (the release check): it sends no API key,
 // logs nothing and reads a bounded body. One GET at a time, blocking until the whole response
-// has arrived. Failures: KorvaneApiException for a status outside 200 to 299,
-// NetworkException when no usable response arrived (a body over the limit included),
-// Platform::OperationCanceledException when the time limit ran out or the token was cancelled.
+// has arrived; redirects are followed (at most MaxRedirects, never from HTTPS to HTTP).
+// Failures: KorvaneApiException for a status outside 200 to 299, NetworkException when no
+// usable response arrived (a body over the limit included), Platform::OperationCanceledException
+// when the time limit ran out or the token was cancelled.
 class PublicHttpClient {
   public:
     static constexpr std::size_t MaxBodyBytes = std::size_t{4} << 20;
+    static constexpr long MaxRedirects = 50;
 
     // Throws std::runtime_error when libcurl is missing.
     PublicHttpClient(std::string baseUrl, std::string_view userAgent, Platform::CancellationToken token,

@@ -107,6 +107,50 @@ TEST(VersionCommand, CheckComparesWithTheLatestRelease) {
     }
 }
 
+// A release document that moved (a renamed repository) is still found; a redirect chain has a
+// bound and never leads from HTTPS to plain HTTP.
+TEST(VersionCommand, CheckFollowsRedirectsSafely) {
+    const std::string movedPath = "/repos/korvane/korvane-cli/releases/latest";
+    const FakeResponse newer = FakeResponse::Json(R"({"tag_name":"v99.0.0"})");
+    FakeService plain;
+    plain.On("GET", movedPath, newer);
+    struct Case {
+        const char* what;
+        FakeService::Scheme scheme;
+        std::string location;  // relative to the service asked, or a whole address
+        std::string latest;
+        bool followed;
+    } cases[] = {
+        {"moved within the service", FakeService::Scheme::Http, movedPath, "99.0.0", true},
+        {"moved to another HTTP service", FakeService::Scheme::Http, plain.BaseUrl() + movedPath, "99.0.0",
+         true},
+        {"HTTPS moved to HTTP", FakeService::Scheme::Https, plain.BaseUrl() + movedPath, "unknown", false},
+        {"an endless chain", FakeService::Scheme::Http, ReleasePath, "unknown", false},
+    };
+    for (const Case& c : cases) {
+        FakeService releases(c.scheme);
+        releases.On("GET", ReleasePath, FakeResponse::Status(301).Header("Location", c.location));
+        releases.On("GET", movedPath, newer);
+        const std::size_t plainBefore = plain.Requests().size();
+        RunOptions options = ReleaseCheck(releases.BaseUrl());
+        if (c.scheme == FakeService::Scheme::Https) options.env["SSL_CERT_FILE"] = releases.CaFile();
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
+        EXPECT_EQ(r.out, CheckLines(c.latest, c.latest == "unknown")) << c.what;
+        std::vector<RecordedRequest> requests = releases.Requests();
+        ASSERT_FALSE(requests.empty()) << c.what;
+        const std::vector<RecordedRequest> elsewhere = plain.Requests();
+        requests.insert(requests.end(), elsewhere.begin() + plainBefore, elsewhere.end());
+        EXPECT_LE(requests.size(), 51u) << c.what;
+        bool reachedTheMovedDocument = false;
+        for (const RecordedRequest& request : requests) {
+            reachedTheMovedDocument |= request.Path() == movedPath;
+            EXPECT_EQ(request.Header("User-Agent"), "korvane-cli") << c.what;
+        }
+        EXPECT_EQ(reachedTheMovedDocument, c.followed) << c.what;
+    }
+}
+
 TEST(VersionCommand, NewerVersionLineIsYellowWhenColourIsOn) {
     FakeService releases;
     releases.On("GET", ReleasePath, FakeResponse::Json(R"({"tag_name":"v99.0.0"})"));
