@@ -1,17 +1,28 @@
 #include "FuzzSupport.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace Korvane::Fuzz {
 
 const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/korvane-fuzz-XXXXXX";
+    // Never destroyed, so that the removal at exit still has the name.
+    static const std::string& folder = *new std::string([] {
+        // In memory where there is such a file system: the targets write a file or two per input.
+        struct stat info {};
+        std::string pattern = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+        pattern += "/korvane-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         return pattern;
-    }();
+    }());
     return folder;
 }
 

@@ -11,7 +11,7 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A folder of the run's own, made once and left for the system to clear.
+// A folder of the run's own, made once and removed when the run ends.
 const std::string& ScratchFolder();
 
 // Replaces the file's content.
