@@ -206,7 +206,8 @@ int ConfigResetAction::ExecuteAsync() {
     if (store.IsAvailable())
         for (const auto& [name, profile] : config.Profiles) store.Delete(ServiceName, name);
     const std::string file = CliConfig::ConfigFile();
-    if (std::filesystem::remove(file) && !Quiet)
+    // A folder of that name is no profile file, and not ours to remove.
+    if (!std::filesystem::is_directory(file) && std::filesystem::remove(file) && !Quiet)
         Console::Out().WriteLine(Console::OutputText("Deleted " + file));
     if (!Quiet) Console::Out().WriteLine("All profiles and credentials have been removed.");
     return 0;

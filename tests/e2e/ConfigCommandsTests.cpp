@@ -287,6 +287,12 @@ TEST(ConfigReset, DeletesTheFileAfterConfirmation) {
     EXPECT_EQ(home.Run({"config", "reset", "--yes"}).out,
               "All profiles and credentials have been removed.\n");
     EXPECT_EQ(home.Run({"config", "reset", "--yes", "--quiet"}).out, "");
+
+    home.folder.Write(".korvane/cli.yaml/kept", "x");
+    const RunResult folder = home.Run({"config", "reset", "--yes"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_EQ(folder.out, "All profiles and credentials have been removed.\n");
+    EXPECT_TRUE(std::filesystem::exists(home.File() + "/kept"));
 }
 
 // At a terminal: the page line and two prompts on standard output, the key read without echo.
