@@ -3,6 +3,7 @@
 #include "Korvane.Cli/http/CurlApi.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
+#include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Http {
 
@@ -33,7 +34,8 @@ PublicHttpClient::PublicHttpClient(std::string baseUrl, std::string_view userAge
         // HTTP once the address asked for HTTPS.
         SetOption(curl_, CURLOPT_FOLLOWLOCATION, 1L);
         SetOption(curl_, CURLOPT_MAXREDIRS, MaxRedirects);
-        if (baseUrl_.starts_with("https:")) SetOption(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        if (Platform::Unicode::EqualsIgnoreCase(std::string_view(baseUrl_).substr(0, 6), "https:"))
+            SetOption(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         AbortWhenCancelled(curl_, token_);
     } catch (...) {
         Curl().easy_cleanup(curl_);

@@ -132,7 +132,9 @@ TEST(VersionCommand, CheckFollowsRedirectsSafely) {
         releases.On("GET", ReleasePath, FakeResponse::Status(301).Header("Location", c.location));
         releases.On("GET", movedPath, newer);
         const std::size_t plainBefore = plain.Requests().size();
-        RunOptions options = ReleaseCheck(releases.BaseUrl());
+        std::string address = releases.BaseUrl();
+        if (c.scheme == FakeService::Scheme::Https) address.replace(0, 5, "HTTPS");  // the scheme in any case
+        RunOptions options = ReleaseCheck(address);
         if (c.scheme == FakeService::Scheme::Https) options.env["SSL_CERT_FILE"] = releases.CaFile();
         const RunResult r = RunKorvane(options);
         EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
