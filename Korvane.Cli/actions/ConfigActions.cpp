@@ -108,9 +108,10 @@ int ConfigCreateAction::ExecuteAsync() {
     }
 
     {
-        // Read again under the lock: another command may have saved a profile since.
+        // Read again under the lock: another command may have saved a profile since. The
+        // first reading has already warned of invalid sections.
         const ProfileFileLock lock(CliConfig::ConfigFile());
-        CliConfig config = CliConfig::Load();
+        CliConfig config = CliConfig::Load(CliConfig::InvalidNames::Ignore);
         CliProfile& profile = config.GetOrAdd(ProfileName);
         if (fileKey) profile.ApiKey = *fileKey;
         profile.Endpoint = finalEndpoint;

@@ -47,7 +47,8 @@ fs::path HomeFolder() {
     return {};
 }
 
-void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
+void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section,
+               CliConfig::InvalidNames invalidNames) {
     line = Trim(line);
     if (line.empty() || line.front() == '#') return;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -55,8 +56,10 @@ void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section) {
         if (CliConfig::ProfileNameRegex.IsMatch(name)) {
             section = &config.GetOrAdd(name);
         } else {
-            Platform::Console::Err() << "Warning: skipping invalid profile name '"
-                                     << Platform::Console::ErrorText(name) << "' in config file." << NewLine;
+            if (invalidNames == CliConfig::InvalidNames::Warn)
+                Platform::Console::Err()
+                    << "Warning: skipping invalid profile name '" << Platform::Console::ErrorText(name)
+                    << "' in config file." << NewLine;
             section = nullptr;
         }
         return;
@@ -138,17 +141,18 @@ bool ProfileMap::Erase(std::string_view name) {
     return true;
 }
 
-CliConfig CliConfig::Load() {
-    return Load(ConfigFile());
+CliConfig CliConfig::Load(InvalidNames invalidNames) {
+    return Load(ConfigFile(), invalidNames);
 }
 
-CliConfig CliConfig::Load(const fs::path& file) {
+CliConfig CliConfig::Load(const fs::path& file, InvalidNames invalidNames) {
     CliConfig config;
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;
     if (!in || !(content << in.rdbuf())) return config;
     CliProfile* section = nullptr;
-    for (const std::string& line : SplitTextLines(content.str())) ApplyLine(line, config, section);
+    for (const std::string& line : SplitTextLines(content.str()))
+        ApplyLine(line, config, section, invalidNames);
     return config;
 }
 

@@ -63,10 +63,12 @@ class CliConfig {
   public:
     ProfileMap Profiles;
 
+    // Whether loading reports, on standard error, a section whose name breaks the rule.
+    enum class InvalidNames { Warn, Ignore };
     // Never fails: a missing or unreadable file gives no profiles; an invalid section name
-    // gives a warning on standard error and its lines are ignored.
-    static CliConfig Load();
-    static CliConfig Load(const std::filesystem::path& file);
+    // gives a warning (unless ignored) and its lines are ignored.
+    static CliConfig Load(InvalidNames invalidNames = InvalidNames::Warn);
+    static CliConfig Load(const std::filesystem::path& file, InvalidNames invalidNames = InvalidNames::Warn);
 
     // Does not check the name: callers that save check it first.
     CliProfile& GetOrAdd(std::string_view name) { return Profiles.GetOrAdd(name); }
