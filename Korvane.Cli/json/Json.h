@@ -131,8 +131,6 @@ std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, i
 // program's escaping: '"', '&', '\'', '+', '<', '>', '`', DEL and every non-ASCII character as
 // \uXXXX (upper-case hex, surrogate pairs beyond the BMP), short escapes for \\ \b \t \n \f \r.
 void Write(std::string& out, const Value& value, bool indented);
-// The same for a value nested `depth` levels deep in a document written piece by piece.
-void Write(std::string& out, const Value& value, bool indented, int depth);
 // The same text handed to `sink` in pieces of about 64 KB, for documents too large to hold twice.
 void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink);
 // A document that Validate accepted, handed to `sink` in pieces exactly as Write hands on its

@@ -185,10 +185,6 @@ void Write(std::string& out, const Value& value, bool indented) {
     WriteValue(out, value, indented, 0, nullptr);
 }
 
-void Write(std::string& out, const Value& value, bool indented, int depth) {
-    WriteValue(out, value, indented, depth, nullptr);
-}
-
 std::string ToIndented(const Value& value) {
     std::string out;
     Write(out, value, true);
