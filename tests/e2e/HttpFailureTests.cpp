@@ -31,7 +31,8 @@ TEST(HttpFailures, EndAsTheirReportAndExitCode) {
          "\"code\":\"network_error\""},
         {"corrupt gzip", FakeResponse::Status(200, "not gzip at all").Header("Content-Encoding", "gzip"), 0,
          1, "\"code\":\"network_error\""},
-        {"interrupted during a slow request", FakeResponse{.delay = std::chrono::seconds(30)}, 500, 130, ""},
+        // Late enough for a loaded machine to have sent the request.
+        {"interrupted during a slow request", FakeResponse{.delay = std::chrono::seconds(30)}, 2000, 130, ""},
         {"API error", FakeResponse::Json(R"({"error":"gone"})", 404), 0, 3, "\"code\":\"not_found\""},
     };
     for (const auto& c : cases) {

@@ -107,7 +107,7 @@ TEST(ParserSignals, ACommandThatStopsInTimeAfterATerminationRequestKeepsItsOwnEx
     options.args = {"customer", "list", "--endpoint", service.BaseUrl()};
     options.env = {{"KORVANE_CLI_API_KEY", Key}};
     options.signal = SIGTERM;
-    options.signalAfterMs = 500;
+    options.signalAfterMs = 1500;  // late enough for a loaded machine to be in the request
     options.timeoutSeconds = 20;
     const RunResult r = RunKorvane(options);
     // The request observes the cancellation and the run ends as an interrupted one.
