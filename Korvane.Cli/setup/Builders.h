@@ -6,6 +6,7 @@
 
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/ActionBase.h"
+#include "Korvane.Cli/actions/RecordKind.h"
 
 // The pieces every group builder is made of: a group under the root, and sub-commands
 // bound to the factory of their action.
@@ -49,6 +50,25 @@ CommandLine::Command& AddIdCommand(CommandLine::Command& group, std::string name
                                       NewIdArgument(std::move(idDescription)),
                                       [](const CommandLine::ParseResult& result,
                                          const CommandLine::Argument& id) { return *result.GetInteger(id); });
+}
+
+// A record group's "list": the shared list options, then the group's own filters.
+template <typename List>
+CommandLine::Command& AddListCommand(CommandLine::Command& group, std::string description,
+                                     const Actions::RecordKind& records) {
+    CommandLine::Command& list = AddCommand<List>(group, "list", std::move(description));
+    Setup::AddListOptions(list);
+    for (const Actions::QueryOption& filter : records.listFilters) list.Add(*filter.option);
+    return list;
+}
+
+// A record group's "find": one option per criterion, in query order.
+template <typename Find>
+CommandLine::Command& AddFindCommand(CommandLine::Command& group, std::string description,
+                                     const Actions::RecordKind& records) {
+    CommandLine::Command& find = AddCommand<Find>(group, "find", std::move(description));
+    for (const Actions::QueryOption& criterion : records.criteria) find.Add(*criterion.option);
+    return find;
 }
 
 }  // namespace Korvane::Cli::Builders

@@ -6,22 +6,11 @@ namespace Korvane::Cli {
 
 using namespace Actions;
 using Builders::AddCommand;
+using Builders::AddFindCommand;
 using Builders::AddIdCommand;
+using Builders::AddListCommand;
 
 namespace {
-
-template <typename List>
-void AddList(CommandLine::Command& group, const char* description, const RecordKind& records) {
-    CommandLine::Command& list = AddCommand<List>(group, "list", description);
-    Setup::AddListOptions(list);
-    for (const QueryOption& filter : records.listFilters) list.Add(*filter.option);
-}
-
-template <typename Find>
-void AddFind(CommandLine::Command& group, const char* description, const RecordKind& records) {
-    CommandLine::Command& find = AddCommand<Find>(group, "find", description);
-    for (const QueryOption& criterion : records.criteria) find.Add(*criterion.option);
-}
 
 template <typename Download>
 void AddDownload(CommandLine::Command& group, const char* description) {
@@ -41,9 +30,9 @@ void AddDownload(CommandLine::Command& group, const char* description) {
 
 void Setup::AddInvoices(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "invoice", "Manage sale invoices");
-    AddList<InvoiceListAction>(group, "List sale invoices", InvoiceRecords);
+    AddListCommand<InvoiceListAction>(group, "List sale invoices", InvoiceRecords);
     AddIdCommand<InvoiceGetAction>(group, "get", "Get an invoice by ID");
-    AddFind<InvoiceFindAction>(group, "Find an invoice", InvoiceRecords);
+    AddFindCommand<InvoiceFindAction>(group, "Find an invoice", InvoiceRecords);
     AddCommand<InvoiceCreateAction>(group, "create", "Create an invoice");
     AddIdCommand<InvoiceUpdateAction>(group, "update", "Update a draft invoice");
     AddIdCommand<InvoiceDeleteAction>(group, "delete", "Delete a draft invoice");
@@ -55,9 +44,9 @@ void Setup::AddInvoices(CommandLine::RootCommand& root) {
 
 void Setup::AddQuotes(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "quote", "Manage sale quotes");
-    AddList<QuoteListAction>(group, "List sale quotes", QuoteRecords);
+    AddListCommand<QuoteListAction>(group, "List sale quotes", QuoteRecords);
     AddIdCommand<QuoteGetAction>(group, "get", "Get a quote by ID");
-    AddFind<QuoteFindAction>(group, "Find a quote", QuoteRecords);
+    AddFindCommand<QuoteFindAction>(group, "Find a quote", QuoteRecords);
     AddCommand<QuoteCreateAction>(group, "create", "Create a quote");
     AddIdCommand<QuoteDeleteAction>(group, "delete", "Delete a quote");
     AddIdCommand<QuoteSendAction>(group, "send", "Send a quote by email");
@@ -66,9 +55,9 @@ void Setup::AddQuotes(CommandLine::RootCommand& root) {
 
 void Setup::AddCredits(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "credit", "Manage sale credit notes");
-    AddList<CreditListAction>(group, "List sale credits", CreditRecords);
+    AddListCommand<CreditListAction>(group, "List sale credits", CreditRecords);
     AddIdCommand<CreditGetAction>(group, "get", "Get a credit by ID");
-    AddFind<CreditFindAction>(group, "Find a credit", CreditRecords);
+    AddFindCommand<CreditFindAction>(group, "Find a credit", CreditRecords);
     AddCommand<CreditCreateAction>(group, "create", "Create a credit");
     AddIdCommand<CreditUpdateAction>(group, "update", "Update a draft credit");
     AddIdCommand<CreditDeleteAction>(group, "delete", "Delete a credit");

@@ -31,13 +31,10 @@ void AddPeopleGroup(CommandLine::RootCommand& root, const PeopleGroup& group) {
     };
 
     CommandLine::Command& command = Builders::AddGroup(root, group.name, group.description);
-    Setup::AddListOptions(
-        Builders::AddCommand<GroupAction<RecordListAction, Records>>(command, "list", group.listDescription));
+    Builders::AddListCommand<GroupAction<RecordListAction, Records>>(command, group.listDescription, Records);
     Builders::AddIdCommand<GroupAction<RecordGetAction, Records>>(command, "get", group.getDescription,
                                                                   group.idDescription);
-    CommandLine::Command& find =
-        Builders::AddCommand<GroupAction<RecordFindAction, Records>>(command, "find", group.findDescription);
-    for (const QueryOption& criterion : Records.criteria) find.Add(*criterion.option);
+    Builders::AddFindCommand<GroupAction<RecordFindAction, Records>>(command, group.findDescription, Records);
     addFieldOptions(Builders::AddCommand<GroupAction<RecordCreateAction, Records>>(command, "create",
                                                                                    group.createDescription));
     addFieldOptions(Builders::AddIdCommand<GroupAction<RecordUpdateAction, Records>>(

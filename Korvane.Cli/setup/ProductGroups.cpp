@@ -6,7 +6,9 @@ namespace Korvane::Cli {
 
 using namespace Actions;
 using Builders::AddCommand;
+using Builders::AddFindCommand;
 using Builders::AddIdCommand;
+using Builders::AddListCommand;
 
 namespace {
 
@@ -16,7 +18,7 @@ void AddProductFields(CommandLine::Command& command) {
 
 void AddProductFamilies(CommandLine::Command& products) {
     CommandLine::Command& group = Builders::AddGroup(products, "family", "Manage product families");
-    Setup::AddListOptions(AddCommand<ProductFamilyListAction>(group, "list", "List product families"));
+    AddListCommand<ProductFamilyListAction>(group, "List product families", ProductFamilyRecords);
     AddIdCommand<ProductFamilyGetAction>(group, "get", "Get a product family");
     AddCommand<ProductFamilyCreateAction>(group, "create", "Create a product family");
     AddIdCommand<ProductFamilyDeleteAction>(group, "delete", "Delete a product family");
@@ -26,12 +28,9 @@ void AddProductFamilies(CommandLine::Command& products) {
 
 void Setup::AddProducts(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "product", "Manage products");
-    CommandLine::Command& list = AddCommand<ProductListAction>(group, "list", "List products");
-    AddListOptions(list);
-    list.Add(FamilyIdOption);
+    AddListCommand<ProductListAction>(group, "List products", ProductRecords);
     AddIdCommand<ProductGetAction>(group, "get", "Get a product by ID");
-    CommandLine::Command& find = AddCommand<ProductFindAction>(group, "find", "Find a product");
-    for (const Actions::QueryOption& criterion : ProductRecords.criteria) find.Add(*criterion.option);
+    AddFindCommand<ProductFindAction>(group, "Find a product", ProductRecords);
     AddProductFields(AddCommand<ProductCreateAction>(group, "create", "Create a product"));
     AddProductFields(AddIdCommand<ProductUpdateAction>(group, "update", "Update a product"));
     AddIdCommand<ProductDeleteAction>(group, "delete", "Delete a product");
@@ -40,9 +39,9 @@ void Setup::AddProducts(CommandLine::RootCommand& root) {
 
 void Setup::AddReceipts(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "receipt", "Manage receipts (purchase expenses)");
-    AddListOptions(AddCommand<ReceiptListAction>(group, "list", "List receipts"));
+    AddListCommand<ReceiptListAction>(group, "List receipts", ReceiptRecords);
     AddIdCommand<ReceiptGetAction>(group, "get", "Get a receipt");
-    AddCommand<ReceiptFindAction>(group, "find", "Find a receipt").Add(FindInternalIdOption);
+    AddFindCommand<ReceiptFindAction>(group, "Find a receipt", ReceiptRecords);
     AddCommand<ReceiptCreateAction>(group, "create", "Create a receipt");
     AddIdCommand<ReceiptUpdateAction>(group, "update", "Update a receipt");
     AddIdCommand<ReceiptDeleteAction>(group, "delete", "Delete a receipt");
