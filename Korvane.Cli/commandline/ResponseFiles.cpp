@@ -163,7 +163,8 @@ class Expander {
 
         OpenFile& file = open_.emplace_back(OpenFile{path, std::move(identity), std::move(text), {}, {}, 0});
         file.rest = file.text;
-        if (file.rest.starts_with("\xEF\xBB\xBF")) file.rest.remove_prefix(3);
+        if (file.rest.starts_with(Unicode::Utf8ByteOrderMark))
+            file.rest.remove_prefix(Unicode::Utf8ByteOrderMark.size());
     }
 
     enum class ReadResult { Done, Failed, TooLarge };

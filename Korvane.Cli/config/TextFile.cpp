@@ -61,8 +61,7 @@ std::string DecodeText(std::string_view bytes) {
             return DecodeWide(bytes.substr(encoding.byteOrderMark.size()), encoding);
         }
     }
-    constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(Utf8Mark)) bytes.remove_prefix(Utf8Mark.size());
+    if (bytes.starts_with(Unicode::Utf8ByteOrderMark)) bytes.remove_prefix(Unicode::Utf8ByteOrderMark.size());
     return std::string(bytes);
 }
 
