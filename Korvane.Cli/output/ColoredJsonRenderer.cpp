@@ -37,12 +37,6 @@ std::size_t LettersEnd(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-void ColoredJsonRenderer::Render(std::string_view text, OutputTarget& out) {
-    Stream stream(out);
-    stream.Write(text);
-    stream.Finish();
-}
-
 ColoredJsonRenderer::Stream::Stream(OutputTarget& out) : out_(out) {
     buffer_.reserve(BlockSize * 2);
 }

@@ -14,10 +14,8 @@ class ColoredJsonRenderer {
   public:
     ColoredJsonRenderer() = delete;
 
-    // Prints the coloured text and a line end.
-    static void Render(std::string_view indentedJson, OutputTarget& out = OutputTarget::Console());
-
-    // The same for indented JSON that arrives in pieces, each ending between two tokens.
+    // Prints indented JSON that arrives in pieces, each ending between two tokens, coloured,
+    // and a line end.
     class Stream {
       public:
         explicit Stream(OutputTarget& out);

@@ -86,7 +86,9 @@ bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarge
 
 void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out) {
     if (noColor) return WriteJsonValue(root, true, out);
-    ColoredJsonRenderer::Render(OutputFormatter::JsonToString(root, true), out);
+    ColoredJsonRenderer::Stream colored(out);
+    Json::Write(root, true, [&colored](std::string_view chunk) { colored.Write(chunk); });
+    colored.Finish();
 }
 
 void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
