@@ -5,59 +5,46 @@
 using namespace Korvane::Tests;
 
 TEST(ServiceCommands, RequestTargets) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string method, target;
-    } cases[] = {
-        {{"hello"}, "GET", "/Hello"},
-        {{"settings", "--columns", "id"}, "GET", "/v1/Settings"},
-        {{"vats"}, "GET", "/v1/Vats"},
-        {{"units", "--json"}, "GET", "/v1/Units"},
-        {{"classifications"}, "GET", "/v1/Classifications"},
-        {{"classifications", "--type", "Product"}, "GET", "/v1/Classifications/Product"},
-        // The type stays one path segment, whatever it holds.
-        {{"classifications", "--type", "a/../b?c=d#e f"},
-         "GET",
-         "/v1/Classifications/a%2F..%2Fb%3Fc%3Dd%23e%20f"},
-        {{"classifications", "--type", ""}, "GET", "/v1/Classifications/"},
-        {{"webhook", "list"}, "GET", "/v1/Webhooks"},
-        {{"stats", "by-month"}, "GET", "/v1/Statistics/ByMonth"},
-        {{"stats", "by-month", "--year", "2025"}, "GET", "/v1/Statistics/ByMonth?year=2025"},
-        {{"stats", "by-month", "--year", "-1"}, "GET", "/v1/Statistics/ByMonth?year=-1"},
-        {{"stats", "turnover"}, "GET", "/v1/Statistics/SalesTurnover"},
-        {{"stats", "evolution"}, "GET", "/v1/Statistics/TurnoverEvolution"},
-        {{"stats", "evolution", "--years", "3"}, "GET", "/v1/Statistics/TurnoverEvolution?years=3"},
-        {{"stats", "evolution", "--years", "3", "--by", "customer"},
-         "GET",
-         "/v1/Statistics/TurnoverEvolution?by=customer&years=3"},
-        {{"stats", "evolution", "--by", ""}, "GET", "/v1/Statistics/TurnoverEvolution?by="},
-        {{"stats", "evolution", "--by", "a&b"}, "GET", "/v1/Statistics/TurnoverEvolution?by=a%26b"},
-        {{"webhook", "delete", "42", "--yes"}, "DELETE", "/v1/Webhooks/42"},
-        {{"webhook", "delete", " 42 ", "--yes"}, "DELETE", "/v1/Webhooks/42"},
-        {{"webhook", "delete", "+42", "--yes"}, "DELETE", "/v1/Webhooks/42"},
-        {{"webhook", "delete", "\t-007\n", "--yes"}, "DELETE", "/v1/Webhooks/-7"},
-        {{"webhook", "delete", "-2147483648", "--yes"}, "DELETE", "/v1/Webhooks/-2147483648"},
-        {{"webhook", "delete", "2147483648", "--yes"}, "DELETE", "/v1/Webhooks?url=2147483648"},
-        {{"webhook", "delete", "99999999999", "--yes"}, "DELETE", "/v1/Webhooks?url=99999999999"},
-        {{"webhook", "delete", "12abc", "--yes"}, "DELETE", "/v1/Webhooks?url=12abc"},
-        {{"webhook", "delete", "+-4", "--yes"}, "DELETE", "/v1/Webhooks?url=%2B-4"},
-        {{"webhook", "delete", "4 2", "--yes"}, "DELETE", "/v1/Webhooks?url=4%202"},
-        {{"webhook", "delete", "", "--yes"}, "DELETE", "/v1/Webhooks?url="},
-        {{"webhook", "delete", "https://h.example/in?a=1&b=2", "--yes"},
-         "DELETE",
-         "/v1/Webhooks?url=https%3A%2F%2Fh.example%2Fin%3Fa%3D1%26b%3D2"},
-        {{"webhook", "delete", "https://h.example/\xC3\xA9~_.-", "--yes"},
-         "DELETE",
-         "/v1/Webhooks?url=https%3A%2F%2Fh.example%2F%C3%A9~_.-"},
-    };
-    for (const auto& c : cases) {
-        Session session;
-        session.service.OnAny(FakeResponse::Json("[]"));
-        const RunResult r = session.Run(c.args);
-        const std::string context = testing::PrintToString(c.args);
-        EXPECT_EQ(r.exitCode, 0) << context << r.err;
-        session.ExpectRequests({{c.method, c.target}}, context);
-    }
+    Session::ExpectOneRequestEach(
+        {
+            {{"hello"}, {"GET", "/Hello"}},
+            {{"settings", "--columns", "id"}, {"GET", "/v1/Settings"}},
+            {{"vats"}, {"GET", "/v1/Vats"}},
+            {{"units", "--json"}, {"GET", "/v1/Units"}},
+            {{"classifications"}, {"GET", "/v1/Classifications"}},
+            {{"classifications", "--type", "Product"}, {"GET", "/v1/Classifications/Product"}},
+            // The type stays one path segment, whatever it holds.
+            {{"classifications", "--type", "a/../b?c=d#e f"},
+             {"GET", "/v1/Classifications/a%2F..%2Fb%3Fc%3Dd%23e%20f"}},
+            {{"classifications", "--type", ""}, {"GET", "/v1/Classifications/"}},
+            {{"webhook", "list"}, {"GET", "/v1/Webhooks"}},
+            {{"stats", "by-month"}, {"GET", "/v1/Statistics/ByMonth"}},
+            {{"stats", "by-month", "--year", "2025"}, {"GET", "/v1/Statistics/ByMonth?year=2025"}},
+            {{"stats", "by-month", "--year", "-1"}, {"GET", "/v1/Statistics/ByMonth?year=-1"}},
+            {{"stats", "turnover"}, {"GET", "/v1/Statistics/SalesTurnover"}},
+            {{"stats", "evolution"}, {"GET", "/v1/Statistics/TurnoverEvolution"}},
+            {{"stats", "evolution", "--years", "3"}, {"GET", "/v1/Statistics/TurnoverEvolution?years=3"}},
+            {{"stats", "evolution", "--years", "3", "--by", "customer"},
+             {"GET", "/v1/Statistics/TurnoverEvolution?by=customer&years=3"}},
+            {{"stats", "evolution", "--by", ""}, {"GET", "/v1/Statistics/TurnoverEvolution?by="}},
+            {{"stats", "evolution", "--by", "a&b"}, {"GET", "/v1/Statistics/TurnoverEvolution?by=a%26b"}},
+            {{"webhook", "delete", "42", "--yes"}, {"DELETE", "/v1/Webhooks/42"}},
+            {{"webhook", "delete", " 42 ", "--yes"}, {"DELETE", "/v1/Webhooks/42"}},
+            {{"webhook", "delete", "+42", "--yes"}, {"DELETE", "/v1/Webhooks/42"}},
+            {{"webhook", "delete", "\t-007\n", "--yes"}, {"DELETE", "/v1/Webhooks/-7"}},
+            {{"webhook", "delete", "-2147483648", "--yes"}, {"DELETE", "/v1/Webhooks/-2147483648"}},
+            {{"webhook", "delete", "2147483648", "--yes"}, {"DELETE", "/v1/Webhooks?url=2147483648"}},
+            {{"webhook", "delete", "99999999999", "--yes"}, {"DELETE", "/v1/Webhooks?url=99999999999"}},
+            {{"webhook", "delete", "12abc", "--yes"}, {"DELETE", "/v1/Webhooks?url=12abc"}},
+            {{"webhook", "delete", "+-4", "--yes"}, {"DELETE", "/v1/Webhooks?url=%2B-4"}},
+            {{"webhook", "delete", "4 2", "--yes"}, {"DELETE", "/v1/Webhooks?url=4%202"}},
+            {{"webhook", "delete", "", "--yes"}, {"DELETE", "/v1/Webhooks?url="}},
+            {{"webhook", "delete", "https://h.example/in?a=1&b=2", "--yes"},
+             {"DELETE", "/v1/Webhooks?url=https%3A%2F%2Fh.example%2Fin%3Fa%3D1%26b%3D2"}},
+            {{"webhook", "delete", "https://h.example/\xC3\xA9~_.-", "--yes"},
+             {"DELETE", "/v1/Webhooks?url=https%3A%2F%2Fh.example%2F%C3%A9~_.-"}},
+        },
+        FakeResponse::Json("[]"));
 }
 
 TEST(ServiceCommands, ObjectsPrintWholeAndListsTakeTheirColumns) {
