@@ -1,10 +1,9 @@
 #include "Korvane.Cli/actions/ExportAction.h"
 
-#include <array>
-
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/platform/Base64.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/SafeFileWriter.h"
 
@@ -27,19 +26,6 @@ const std::vector<ExportKind> ExportKinds = {
     {"settlements", "/v1/Exports/Settlements", DateFilter},
     {"commitments", "/v1/Exports/Commitments", DateFilter},
 };
-
-namespace {
-
-constexpr std::array<signed char, 256> Base64Values = [] {
-    std::array<signed char, 256> values{};
-    values.fill(-1);
-    constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < Alphabet.size(); ++i)
-        values[static_cast<unsigned char>(Alphabet[i])] = static_cast<signed char>(i);
-    return values;
-}();
-
-}  // namespace
 
 std::vector<const CommandLine::Option*> ExportAction::OptionsOf(const ExportKind& kind) {
     std::vector<const CommandLine::Option*> options;
@@ -96,43 +82,11 @@ int ExportAction::ExecuteAsync() {
     return WriteOutputAsync(Client().GetAsync(BuildPath()));
 }
 
-std::optional<std::string> ExportAction::DecodeBase64(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    std::uint32_t group = 0;
-    int sextets = 0, padding = 0;
-    bool ended = false;  // a padded group ends the data
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        if (ended) return std::nullopt;
-        if (c == '=') {
-            // Padding fills the last one or two places of a group.
-            if (sextets + padding < 2) return std::nullopt;
-            ++padding;
-        } else {
-            const int value = Base64Values[static_cast<unsigned char>(c)];
-            if (value < 0 || padding > 0) return std::nullopt;
-            group = group << 6 | static_cast<std::uint32_t>(value);
-            ++sextets;
-        }
-        if (sextets + padding < 4) continue;
-        group <<= 6 * padding;
-        const char decoded[3] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8),
-                                 static_cast<char>(group)};
-        bytes.append(decoded, static_cast<std::size_t>(3 - padding));
-        ended = padding > 0;
-        group = 0;
-        sextets = padding = 0;
-    }
-    if (sextets + padding != 0) return std::nullopt;
-    return bytes;
-}
-
 int ExportAction::WriteOutputAsync(const std::string& text) const {
     std::string_view candidate = text;
     while (!candidate.empty() && candidate.front() == '"') candidate.remove_prefix(1);
     while (!candidate.empty() && candidate.back() == '"') candidate.remove_suffix(1);
-    const std::optional<std::string> bytes = DecodeBase64(candidate);
+    const std::optional<std::string> bytes = Platform::DecodeBase64(candidate);
 
     if (!OutPath) {
         // The file's bytes unchanged for a pipe or a file; a terminal is never handed its controls.

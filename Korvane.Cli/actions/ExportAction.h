@@ -44,9 +44,6 @@ class ExportAction final : public KorvaneActionBase {
     // The response as the file's bytes: Base64 (in quotes or not) decoded, else the text as it came.
     int WriteOutputAsync(const std::string& text) const;
 
-    // Standard Base64 with white space ignored; none when the text is not Base64.
-    static std::optional<std::string> DecodeBase64(std::string_view text);
-
     const std::string_view ExportType;
 
   protected:

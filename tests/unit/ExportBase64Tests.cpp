@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Korvane.Cli/actions/ExportAction.h"
+#include "Korvane.Cli/platform/Base64.h"
 
-using Korvane::Cli::Actions::ExportAction;
+using Korvane::Cli::Platform::DecodeBase64;
 
 TEST(ExportBase64, DecodesStandardBase64AndRefusesAnythingElse) {
     const struct {
@@ -32,6 +32,5 @@ TEST(ExportBase64, DecodesStandardBase64AndRefusesAnythingElse) {
         {std::string("YW\0j", 4), std::nullopt},
         {"YWJj\xC3\xA9", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ExportAction::DecodeBase64(c.text), c.bytes) << testing::PrintToString(c.text);
+    for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.text), c.bytes) << testing::PrintToString(c.text);
 }

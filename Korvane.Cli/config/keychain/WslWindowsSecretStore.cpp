@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Korvane.Cli/platform/Base64.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config::Keychain {
@@ -13,54 +14,12 @@ namespace {
 
 namespace Unicode = Platform::Unicode;
 
-constexpr std::string_view Base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string ToBase64(std::string_view bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j)
-            group = group << 8 | (j < count ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-        for (std::size_t j = 0; j < 4; ++j)
-            text.push_back(j <= count ? Base64Alphabet[(group >> (18 - 6 * j)) & 0x3F] : '=');
-    }
-    return text;
-}
-
-// Strict: whole groups of four, padding only at the end; none for anything else.
-std::optional<std::string> FromBase64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        std::size_t padding = 0;
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const char c = text[i + j];
-            if (c == '=' && last && j >= 2) {
-                ++padding;
-                group <<= 6;
-                continue;
-            }
-            const std::size_t value = Base64Alphabet.find(c);
-            if (value == std::string_view::npos || padding > 0) return std::nullopt;
-            group = group << 6 | static_cast<std::uint32_t>(value);
-        }
-        for (std::size_t j = 0; j < 3 - padding; ++j)
-            bytes.push_back(static_cast<char>(group >> (16 - 8 * j)));
-    }
-    return bytes;
-}
-
 // A PowerShell expression whose value is `value`. The value travels as Base64 of its UTF-8
 // bytes: nothing in it can end a string (PowerShell also takes the typographic single quotes
 // for apostrophes), and the script stays ASCII whatever the console's code page.
 std::string TextExpression(std::string_view value) {
-    return "([Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + ToBase64(value) + "')))";
+    return "([Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + Platform::EncodeBase64(value) +
+           "')))";
 }
 
 // The credential functions of advapi32 wrapped for PowerShell: generic credentials (type 1)
@@ -156,7 +115,10 @@ std::optional<std::string> WslWindowsSecretStore::Get(std::string_view service,
                     ");if($r){Write-Output ([Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes($r)))}"),
              OperationLimit);
     if (!run.finished) return std::nullopt;
-    std::optional<std::string> secret = FromBase64(Unicode::Trim(run.output));
+    // PowerShell writes the Base64 in one piece: white space inside is a damaged answer.
+    const std::string_view answer = Unicode::Trim(run.output);
+    if (answer.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
+    std::optional<std::string> secret = Platform::DecodeBase64(answer);
     if (!secret || secret->empty() || !Unicode::IsValidUtf8(*secret)) return std::nullopt;
     return secret;
 }
