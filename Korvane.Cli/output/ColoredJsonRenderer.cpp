@@ -18,9 +18,6 @@ constexpr std::string_view NumberColor = "\x1b[36m";
 constexpr std::string_view BooleanColor = "\x1b[33m";
 constexpr std::string_view NullColor = "\x1b[90m";
 
-// Output is collected and handed on in blocks of about this size.
-constexpr std::size_t BlockSize = 64 * 1024;
-
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
@@ -51,10 +48,7 @@ void ColoredJsonRenderer::Stream::Write(std::string_view text) {
     std::vector<Container>& stack = stack_;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (buffer.size() >= BlockSize) {
-            out_.Write(buffer);
-            buffer.clear();
-        }
+        WriteFullBlock(buffer, &out_);
         const char c = text[pos];
         Container& top = stack.back();
         if (c == '"') {

@@ -97,16 +97,6 @@ void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
     out.Write(buffer);
 }
 
-// Output is handed on in blocks of about this size.
-constexpr std::size_t BlockSize = 64 * 1024;
-
-void WriteFullBlock(std::string& buffer, OutputTarget* out) {
-    if (out != nullptr && buffer.size() >= BlockSize) {
-        out->Write(buffer);
-        buffer.clear();
-    }
-}
-
 void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out);
 
 // The forms that print a list at the top item by item; false for those that take the whole document.

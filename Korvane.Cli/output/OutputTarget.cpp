@@ -30,4 +30,11 @@ bool OutputTarget::IsTerminal() const {
     return capture_ != nullptr ? width_.has_value() : !Platform::Console::IsOutputRedirected();
 }
 
+void WriteFullBlock(std::string& buffer, OutputTarget* out) {
+    if (out != nullptr && buffer.size() >= BlockSize) {
+        out->Write(buffer);
+        buffer.clear();
+    }
+}
+
 }  // namespace Korvane::Cli::Output

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,11 @@ class OutputTarget {
     std::string* capture_ = nullptr;
     std::optional<int> width_;
 };
+
+// Output is handed on in blocks of about this size.
+inline constexpr std::size_t BlockSize = 64 * 1024;
+
+// Hands the buffer on to `out`, when there is one, once it holds a full block, and empties it.
+void WriteFullBlock(std::string& buffer, OutputTarget* out);
 
 }  // namespace Korvane::Cli::Output

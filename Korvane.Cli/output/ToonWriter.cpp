@@ -43,16 +43,6 @@ void Join(std::string& out, const Values& values, Append append) {
     }
 }
 
-// Output is handed on in blocks of about this size.
-constexpr std::size_t BlockSize = 64 * 1024;
-
-void WriteFullBlock(std::string& out, OutputTarget* target) {
-    if (target != nullptr && out.size() >= BlockSize) {
-        target->Write(out);
-        out.clear();
-    }
-}
-
 // How an array is written: on one line when it holds scalars only; as a table when every item
 // is a non-empty object of scalars with the same names in the same order, all identifiers (the
 // fields); else item by item.
