@@ -13,4 +13,12 @@ std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResul
     return parseResult.GetText(option);
 }
 
+std::vector<std::optional<std::string>> QueryValues(const CommandLine::ParseResult& parseResult,
+                                                    const std::vector<QueryOption>& options) {
+    std::vector<std::optional<std::string>> values;
+    values.reserve(options.size());
+    for (const QueryOption& query : options) values.push_back(QueryValue(parseResult, *query.option));
+    return values;
+}
+
 }  // namespace Korvane::Cli::Actions

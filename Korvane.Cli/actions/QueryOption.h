@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Korvane.Cli/commandline/CommandLine.h"
 
@@ -21,5 +22,9 @@ std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value)
 // A text or integer option's value as the text it puts in a query, or none when not given.
 std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResult,
                                       const CommandLine::Option& option);
+
+// The value of each of the options, in their order.
+std::vector<std::optional<std::string>> QueryValues(const CommandLine::ParseResult& parseResult,
+                                                    const std::vector<QueryOption>& options);
 
 }  // namespace Korvane::Cli::Actions

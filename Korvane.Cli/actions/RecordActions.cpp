@@ -43,9 +43,7 @@ bool RecordListAction::SetupArgs(const ParseResult& parseResult) {
     pageSize_ = parseResult.GetInteger(Setup::PageSizeOption);
     allPages_ = parseResult.GetFlag(Setup::AllPagesOption);
     columns_ = parseResult.GetText(Setup::ColumnsOption);
-    filters_.clear();
-    for (const QueryOption& filter : kind_.listFilters)
-        filters_.push_back(QueryValue(parseResult, *filter.option));
+    filters_ = QueryValues(parseResult, kind_.listFilters);
     return true;
 }
 
@@ -73,9 +71,7 @@ int RecordGetAction::ExecuteAsync() {
 
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
-    criteria_.clear();
-    for (const QueryOption& criterion : kind_.criteria)
-        criteria_.push_back(QueryValue(parseResult, *criterion.option));
+    criteria_ = QueryValues(parseResult, kind_.criteria);
     columns_ = parseResult.GetText(Setup::ColumnsOption);
     return true;
 }

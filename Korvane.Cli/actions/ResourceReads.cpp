@@ -24,9 +24,7 @@ const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
 
 bool ObjectReadAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
-    queryValues_.clear();
-    for (const QueryOption& query : resource_.query)
-        queryValues_.push_back(QueryValue(parseResult, *query.option));
+    queryValues_ = QueryValues(parseResult, resource_.query);
     return true;
 }
 
