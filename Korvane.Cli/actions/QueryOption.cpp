@@ -7,18 +7,24 @@ std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value)
     return std::to_string(*value);
 }
 
+namespace {
+
+// A text or integer option's value as the text it puts in a query, or none when not given.
 std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResult,
                                       const CommandLine::Option& option) {
     if (option.Kind() == CommandLine::ValueKind::Integer) return IntegerText(parseResult.GetInteger(option));
     return parseResult.GetText(option);
 }
 
-std::vector<std::optional<std::string>> QueryValues(const CommandLine::ParseResult& parseResult,
-                                                    const std::vector<QueryOption>& options) {
-    std::vector<std::optional<std::string>> values;
-    values.reserve(options.size());
-    for (const QueryOption& query : options) values.push_back(QueryValue(parseResult, *query.option));
-    return values;
+}  // namespace
+
+Http::QueryPairs QueryPairsOf(const CommandLine::ParseResult& parseResult,
+                              const std::vector<QueryOption>& options) {
+    Http::QueryPairs pairs;
+    pairs.reserve(options.size());
+    for (const QueryOption& query : options)
+        pairs.emplace_back(std::string(query.key), QueryValue(parseResult, *query.option));
+    return pairs;
 }
 
 }  // namespace Korvane::Cli::Actions

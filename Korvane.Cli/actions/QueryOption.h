@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Korvane.Cli/commandline/CommandLine.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 
 namespace Korvane::Cli::Actions {
 
@@ -19,12 +20,8 @@ struct QueryOption {
 // An integer as the decimal text it puts in a query or a path, or none when it has no value.
 std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value);
 
-// A text or integer option's value as the text it puts in a query, or none when not given.
-std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResult,
-                                      const CommandLine::Option& option);
-
-// The value of each of the options, in their order.
-std::vector<std::optional<std::string>> QueryValues(const CommandLine::ParseResult& parseResult,
-                                                    const std::vector<QueryOption>& options);
+// Each option's key and value, in the options' order; a pair whose option was not given has no value.
+Http::QueryPairs QueryPairsOf(const CommandLine::ParseResult& parseResult,
+                              const std::vector<QueryOption>& options);
 
 }  // namespace Korvane::Cli::Actions

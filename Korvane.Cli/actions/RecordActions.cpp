@@ -43,7 +43,7 @@ bool RecordListAction::SetupArgs(const ParseResult& parseResult) {
     pageSize_ = parseResult.GetInteger(Setup::PageSizeOption);
     allPages_ = parseResult.GetFlag(Setup::AllPagesOption);
     columns_ = parseResult.GetText(Setup::ColumnsOption);
-    filters_ = QueryValues(parseResult, kind_.listFilters);
+    filters_ = QueryPairsOf(parseResult, kind_.listFilters);
     return true;
 }
 
@@ -57,8 +57,7 @@ int RecordListAction::ExecuteAsync() {
         {"PageSize", IntegerText(pageSize)},
         {"OrderBy", orderBy_},
     };
-    for (std::size_t i = 0; i < kind_.listFilters.size(); ++i)
-        pairs.emplace_back(std::string(kind_.listFilters[i].key), filters_[i]);
+    pairs.insert(pairs.end(), filters_.begin(), filters_.end());
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
     const std::string text =
         allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1)) : Client().GetPagedAsync(path);
@@ -71,16 +70,13 @@ int RecordGetAction::ExecuteAsync() {
 
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
-    criteria_ = QueryValues(parseResult, kind_.criteria);
+    criteria_ = QueryPairsOf(parseResult, kind_.criteria);
     columns_ = parseResult.GetText(Setup::ColumnsOption);
     return true;
 }
 
 int RecordFindAction::ExecuteAsync() {
-    Http::QueryPairs pairs;
-    for (std::size_t i = 0; i < kind_.criteria.size(); ++i)
-        pairs.emplace_back(std::string(kind_.criteria[i].key), criteria_[i]);
-    const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(pairs);
+    const std::string path = std::string(kind_.path) + "/Find" + KorvaneHttpClient::BuildQuery(criteria_);
     return OutputFormatter::WriteList(Client().GetAsync(path), OutputType, std::string(kind_.findColumns),
                                       columns_, NoColor);
 }

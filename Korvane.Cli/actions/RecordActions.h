@@ -7,6 +7,7 @@
 
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 #include "Korvane.Cli/actions/RecordKind.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 
 // The steps that every record group shares; each group's named actions give them its rows.
 namespace Korvane::Cli::Actions {
@@ -22,7 +23,7 @@ class RecordListAction : public KorvaneActionBase {
     std::optional<std::string> query_, orderBy_, columns_;
     bool allPages_ = false;
     std::optional<std::int32_t> limit_, page_, pageSize_;
-    std::vector<std::optional<std::string>> filters_;  // the kind's list filters, in order
+    Http::QueryPairs filters_;  // the kind's list filters, in order
 };
 
 class RecordGetAction : public KorvaneActionBase {
@@ -45,7 +46,7 @@ class RecordFindAction : public KorvaneActionBase {
 
   private:
     const RecordKind& kind_;
-    std::vector<std::optional<std::string>> criteria_;
+    Http::QueryPairs criteria_;
     std::optional<std::string> columns_;
 };
 

@@ -24,15 +24,12 @@ const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
 
 bool ObjectReadAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;
-    queryValues_ = QueryValues(parseResult, resource_.query);
+    query_ = QueryPairsOf(parseResult, resource_.query);
     return true;
 }
 
 int ObjectReadAction::ExecuteAsync() {
-    Http::QueryPairs pairs;
-    for (std::size_t i = 0; i < resource_.query.size(); ++i)
-        pairs.emplace_back(std::string(resource_.query[i].key), queryValues_[i]);
-    const std::string path = std::string(resource_.path) + KorvaneHttpClient::BuildQuery(pairs);
+    const std::string path = std::string(resource_.path) + KorvaneHttpClient::BuildQuery(query_);
     return OutputFormatter::WriteObject(Client().GetAsync(path), OutputType, NoColor);
 }
 

@@ -9,6 +9,7 @@
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 
 // The commands that read one service resource with a single GET and print it: the connection
 // test, the settings, the statistics and the reference lists. Each named action is the shared
@@ -37,7 +38,7 @@ class ObjectReadAction : public KorvaneActionBase {
 
   private:
     const ObjectResource& resource_;
-    std::vector<std::optional<std::string>> queryValues_;
+    Http::QueryPairs query_;
 };
 
 class ListReadAction : public KorvaneActionBase {
