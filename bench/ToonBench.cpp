@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ToonReader.h"
