@@ -293,21 +293,8 @@ TEST(DocumentCommands, DeletionsAndStateChanges) {
         options.args.insert(options.args.end(),
                             {"--output", "compact-json", "--endpoint", session.service.BaseUrl()});
         options.env = {{"KORVANE_CLI_API_KEY", "k"}};
-        options.stdinText = c.typed;
-        options.terminal = !c.typed.empty();
-        const RunResult r = RunKorvane(options);
         const std::string context = testing::PrintToString(c.args) + c.typed;
-        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err << r.out;
-        std::string out = r.out;
-        if (!c.question.empty()) {
-            const std::string prompt = c.question + " [y/N] ";
-            const std::size_t at = r.out.find(prompt);
-            ASSERT_NE(at, std::string::npos) << context << r.out;
-            out = r.out.substr(at + prompt.size());
-        } else {
-            EXPECT_EQ(r.out.find("[y/N]"), std::string::npos) << context << r.out;
-        }
-        EXPECT_EQ(out, c.out) << context;
+        ExpectConfirmation(options, {c.typed, c.question, c.exitCode, c.out}, context);
         const auto requests = session.service.Requests();
         ASSERT_EQ(requests.size(), c.target.empty() ? 0u : 1u) << context;
         if (!c.target.empty()) {

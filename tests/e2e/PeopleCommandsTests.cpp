@@ -358,20 +358,9 @@ TEST(PeopleCommands, Delete) {
     for (const auto& c : cases) {
         Session session;
         session.service.OnAny(FakeResponse::Status(204));
-        RunOptions options = session.Options(c.args);
-        options.stdinText = c.typed;
-        options.terminal = !c.typed.empty();
-        const RunResult r = RunKorvane(options);
         const std::string context = testing::PrintToString(c.args) + c.typed;
-        EXPECT_EQ(r.exitCode, c.exitCode) << context << r.err;
-        if (options.terminal) {
-            const std::string question = "Delete contact 3? [y/N] ";
-            const std::size_t at = r.out.find(question);
-            ASSERT_NE(at, std::string::npos) << context << r.out;
-            EXPECT_EQ(r.out.substr(at + question.size()), c.line) << context;
-        } else {
-            EXPECT_EQ(r.out, c.line) << context;
-        }
+        const std::string question = c.typed.empty() ? "" : "Delete contact 3?";
+        ExpectConfirmation(session.Options(c.args), {c.typed, question, c.exitCode, c.line}, context);
         const auto requests = session.service.Requests();
         EXPECT_EQ(requests.size(), c.sent ? 1u : 0u) << context;
         if (c.sent) {

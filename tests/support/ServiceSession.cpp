@@ -4,6 +4,23 @@
 
 namespace Korvane::Tests {
 
+void ExpectConfirmation(RunOptions options, const Confirmation& confirmation, const std::string& context) {
+    options.stdinText = confirmation.typed;
+    options.terminal = !confirmation.typed.empty();
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, confirmation.exitCode) << context << r.err << r.out;
+    std::string out = r.out;
+    if (!confirmation.question.empty()) {
+        const std::string prompt = confirmation.question + " [y/N] ";
+        const std::size_t at = r.out.find(prompt);
+        ASSERT_NE(at, std::string::npos) << context << r.out;
+        out = r.out.substr(at + prompt.size());
+    } else {
+        EXPECT_EQ(r.out.find("[y/N]"), std::string::npos) << context << r.out;
+    }
+    EXPECT_EQ(out, confirmation.out) << context;
+}
+
 RunOptions Session::Options(std::vector<std::string> args) const {
     RunOptions options;
     options.args = std::move(args);

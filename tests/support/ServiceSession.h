@@ -1,8 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeService.h"
@@ -16,6 +16,18 @@ struct Expected {
     std::string target;
     std::optional<std::string> body = std::nullopt;  // checked when given
 };
+
+// A command that may ask for confirmation before it acts, answered at a terminal or not at all.
+struct Confirmation {
+    std::string typed;     // typed at a terminal; empty: standard input is a pipe
+    std::string question;  // asked before anything is sent; empty: none may be asked
+    int exitCode;
+    std::string out;  // standard output after the question
+};
+
+// Runs `options` (at a terminal when `confirmation.typed` is given) and checks the exit code,
+// the question and what was printed after it.
+void ExpectConfirmation(RunOptions options, const Confirmation& confirmation, const std::string& context);
 
 // Runs korvane against a fresh fake service, with a key in the environment and a fresh
 // working folder.
