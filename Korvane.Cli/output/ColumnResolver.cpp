@@ -254,16 +254,41 @@ std::optional<std::string> AmountCell(std::string_view text) {
     return out;
 }
 
-std::string StringCell(std::string_view text, bool date) {
-    return date ? DateCell(text) : std::string(text);
+void AppendStringCell(std::string& out, std::string_view text, bool date) {
+    if (date) {
+        out.append(DateCell(text));
+    } else {
+        out.append(text);
+    }
 }
 
-std::string NumberCell(std::string_view text, bool amount) {
+void AppendNumberCell(std::string& out, std::string_view text, bool amount) {
     if (amount) {
-        if (auto cell = AmountCell(text)) return *std::move(cell);
+        if (const auto cell = AmountCell(text)) return void(out.append(*cell));
     }
-    return std::string(text);
+    out.append(text);
 }
+
+ColumnValue ValueOf(const Json::Value& value) {
+    return {value.GetKind(), value.Text(), value.AsBool(), value.Items().size()};
+}
+
+ColumnValue ValueOf(const JsonView& value, std::string& scratch) {
+    return {value.Kind(), value.Text(scratch), value.AsBool(), value.IsArray() ? value.ItemCount() : 0};
+}
+
+// The first member whose name equals the segment without regard to case.
+std::optional<JsonView> FindMember(const JsonView& object, std::string_view segment) {
+    std::string name;
+    for (JsonView::Entries entries(object); entries.Next();)
+        if (Unicode::EqualsIgnoreCase(JsonView::DecodeName(entries.RawName(), name), segment))
+            return entries.Value();
+    return std::nullopt;
+}
+
+// Beyond this many members, an item's names are compared afresh each time rather than kept, so
+// that an item of countless members costs no memory per member.
+constexpr std::size_t MaxCachedNames = 256;
 
 }  // namespace
 
@@ -289,6 +314,60 @@ const Json::Value* ColumnPath::Find(const Json::Value& item) const {
         if (current == nullptr) return nullptr;
     }
     return current;
+}
+
+// ---- the columns of a list --------------------------------------------------------------
+
+ItemColumns::ItemColumns(const std::vector<std::string>& columns)
+    : paths_(columns.begin(), columns.end()), values_(columns.size()), scratch_(columns.size()) {}
+
+const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const Json::Value& item) {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const Json::Value* value = paths_[i].Find(item);
+        values_[i] = value == nullptr ? std::nullopt : std::optional<ColumnValue>(ValueOf(*value));
+    }
+    return values_;
+}
+
+const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView& item) {
+    std::fill(values_.begin(), values_.end(), std::nullopt);
+    if (!item.IsObject()) return values_;
+    // Each column takes the first member its first segment matches, found or not below it.
+    std::vector<bool>& taken = taken_;
+    taken.assign(paths_.size(), false);
+    std::size_t open = paths_.size();
+    JsonView::Entries entries(item);
+    for (std::size_t position = 0; open > 0 && entries.Next(); ++position) {
+        for (const std::size_t column : Matches(position, entries.RawName())) {
+            if (taken[column]) continue;
+            taken[column] = true;
+            --open;
+            const std::vector<std::string>& segments = paths_[column].Segments();
+            std::optional<JsonView> value = entries.Value();
+            for (std::size_t i = 1; value && i < segments.size(); ++i)
+                value = value->IsObject() ? FindMember(*value, segments[i]) : std::nullopt;
+            if (value) values_[column] = ValueOf(*value, scratch_[column]);
+        }
+    }
+    return values_;
+}
+
+const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, std::string_view rawName) {
+    NameMatch* match = &uncached_;
+    if (position < names_.size()) {
+        if (names_[position].rawName == rawName) return names_[position].columns;
+        match = &names_[position];
+    } else if (position < MaxCachedNames) {  // positions come in order: this is the next one
+        match = &names_.emplace_back();
+    }
+    std::string decoded;
+    const std::string_view name = JsonView::DecodeName(rawName, decoded);
+    match->rawName.assign(rawName);
+    match->columns.clear();
+    for (std::size_t column = 0; column < paths_.size(); ++column)
+        if (Unicode::EqualsIgnoreCase(name, paths_[column].Segments().front()))
+            match->columns.push_back(column);
+    return match->columns;
 }
 
 // ---- resolver ----------------------------------------------------------------------------
@@ -321,29 +400,44 @@ std::string ColumnResolver::Header(std::string_view path) {
 }
 
 std::string ColumnResolver::Format(const Json::Value& value, const ColumnPath& path) {
-    switch (value.GetKind()) {
+    std::string cell;
+    AppendCell(cell, ValueOf(value), path);
+    return cell;
+}
+
+void ColumnResolver::AppendCell(std::string& out, const ColumnValue& value, const ColumnPath& path) {
+    switch (value.kind) {
         case Json::Kind::Object:
-            return "{\u2026}";
-        case Json::Kind::Array:
-            return std::to_string(value.Items().size()) + " items";
+            out.append("{\u2026}");
+            return;
+        case Json::Kind::Array: {
+            char digits[24];
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, value.itemCount).ptr);
+            out.append(" items");
+            return;
+        }
         case Json::Kind::String:
-            return StringCell(value.Text(), path.IsDate());
+            return AppendStringCell(out, value.text, path.IsDate());
         case Json::Kind::Number:
-            return NumberCell(value.Text(), path.IsAmount());
+            return AppendNumberCell(out, value.text, path.IsAmount());
         case Json::Kind::Boolean:
-            return value.AsBool() ? "true" : "false";
+            out.append(value.truth ? "true" : "false");
+            return;
         case Json::Kind::Null:
-            break;
+            return;
     }
-    return {};
 }
 
 std::string ColumnResolver::FormatString(std::string_view text, std::string_view hintName) {
-    return StringCell(text, HasHint(hintName, DateHints));
+    std::string cell;
+    AppendStringCell(cell, text, HasHint(hintName, DateHints));
+    return cell;
 }
 
 std::string ColumnResolver::FormatNumber(std::string_view numberText, std::string_view hintName) {
-    return NumberCell(numberText, HasHint(hintName, AmountHints));
+    std::string cell;
+    AppendNumberCell(cell, numberText, HasHint(hintName, AmountHints));
+    return cell;
 }
 
 std::vector<std::string> ColumnResolver::AutoColumns(const Json::Value& item) {

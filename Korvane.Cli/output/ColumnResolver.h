@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/JsonView.h"
 
 namespace Korvane::Cli::Output {
 
@@ -31,6 +33,43 @@ class ColumnPath {
     bool amount_ = false;
 };
 
+// What a column leads to in one item: enough to make its cell.
+struct ColumnValue {
+    Json::Kind kind = Json::Kind::Null;
+    std::string_view text;      // a string's content or a number's text
+    bool truth = false;         // a boolean's value
+    std::size_t itemCount = 0;  // an array's size
+};
+
+// Finds the columns of each item of one list. In an item's checked text, a member's name is
+// compared with the columns only where it differs from the name at the same place in the item
+// before: the items of a list mostly share their names.
+class ItemColumns {
+  public:
+    explicit ItemColumns(const std::vector<std::string>& columns);
+
+    const std::vector<ColumnPath>& Paths() const { return paths_; }
+    // One value per column, none where its path leads nowhere; valid until the next call and
+    // while the item lives.
+    const std::vector<std::optional<ColumnValue>>& Find(const Json::Value& item);
+    const std::vector<std::optional<ColumnValue>>& Find(const JsonView& item);
+
+  private:
+    // The columns whose first segment a member name matches.
+    struct NameMatch {
+        std::string rawName;
+        std::vector<std::size_t> columns;
+    };
+    const std::vector<std::size_t>& Matches(std::size_t position, std::string_view rawName);
+
+    std::vector<ColumnPath> paths_;
+    std::vector<std::optional<ColumnValue>> values_;
+    std::vector<std::string> scratch_;  // decoded strings, one per column
+    std::vector<bool> taken_;           // the columns given a member in the item at hand
+    std::vector<NameMatch> names_;      // by member position
+    NameMatch uncached_;
+};
+
 // Turns column paths into the header and cell texts of the tables.
 class ColumnResolver {
   public:
@@ -50,6 +89,8 @@ class ColumnResolver {
     static const Json::Value* TryGetProperty(const Json::Value& object, std::string_view segment);
     static std::string Header(std::string_view path);
     static std::string Format(const Json::Value& value, const ColumnPath& path);
+    // Appends the cell text of what the column leads to.
+    static void AppendCell(std::string& out, const ColumnValue& value, const ColumnPath& path);
     // As a date when the hint name names one and the text parses as one; else unchanged.
     static std::string FormatString(std::string_view text, std::string_view hintName);
     // In "N2" form when the hint name names an amount and the number fits a decimal; else its text.

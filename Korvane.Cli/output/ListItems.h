@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/JsonView.h"
 
 namespace Korvane::Cli::Output {
 
@@ -32,6 +33,16 @@ class ListItems {
             return;
         }
         for (const std::string_view text : *texts_) visit(static_cast<const Json::Value&>(Json::Parse(text)));
+    }
+
+    // Each item as it stands: the parsed value, or a view of its checked text, never parsed.
+    template <typename Visit>
+    void ForEachInPlace(Visit&& visit) const {
+        if (list_ != nullptr) {
+            for (const Json::Value& item : list_->Items()) visit(item);
+            return;
+        }
+        for (const std::string_view text : *texts_) visit(JsonView(text));
     }
 
   private:

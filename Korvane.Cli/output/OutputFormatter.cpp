@@ -301,73 +301,105 @@ void AppendYamlList(std::string& buffer, const ListItems& items, int depth, Outp
 
 // ---- tables as text ----------------------------------------------------------------------
 
-std::vector<ColumnPath> Paths(const std::vector<std::string>& columns) {
-    return {columns.begin(), columns.end()};
-}
-
-// Writes one line of cells made from each column's text, joined by the separator.
-template <typename Cell>
-void WriteCells(std::string& line, std::size_t count, std::string_view open, std::string_view separator,
-                std::string_view close, Cell cell, OutputTarget& out) {
-    line.assign(open);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) line.append(separator);
-        line.append(cell(i));
-    }
-    line.append(close);
-    out.WriteLine(line);
-}
-
+// Lines of cells between fixed texts: Markdown, CSV and TSV, handed to the target in blocks.
 // Files and pipes get the data exact; a terminal shows its control characters as escapes,
 // keeping the line breaks that these forms carry inside a cell.
-std::string ForTarget(std::string text, bool terminal) {
-    return terminal ? Platform::VisibleText(text, Platform::LineBreaks::Keep) : text;
+template <typename Escape>
+class CellLines {
+  public:
+    CellLines(OutputTarget& out, std::string_view open, std::string_view separator, std::string_view close,
+              Escape escape)
+        : out_(out),
+          terminal_(out.IsTerminal()),
+          open_(open),
+          separator_(separator),
+          close_(close),
+          escape_(escape) {}
+
+    // One line of `count` cells; `cell(i, text)` appends the text of cell i.
+    template <typename Cell>
+    void Line(std::size_t count, Cell cell) {
+        buffer_.append(open_);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) buffer_.append(separator_);
+            text_.clear();
+            cell(i, text_);
+            if (terminal_) {
+                escape_(buffer_, Platform::VisibleText(text_, Platform::LineBreaks::Keep));
+            } else {
+                escape_(buffer_, text_);
+            }
+        }
+        buffer_.append(close_).append(Platform::NewLine);
+        WriteFullBlock(buffer_, &out_);
+    }
+
+    void Headers(const std::vector<std::string>& columns) {
+        Line(columns.size(),
+             [&](std::size_t i, std::string& text) { text = ColumnResolver::Header(columns[i]); });
+    }
+
+    // A line per item of the list, after what was written so far; a list that is not an array
+    // is refused once the header is out.
+    void Items(const ListItems& list, const std::vector<std::string>& columns) {
+        Flush();
+        if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
+        ItemColumns found(columns);
+        list.ForEachInPlace([&](const auto& item) {
+            const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
+            Line(columns.size(), [&](std::size_t i, std::string& text) {
+                if (values[i]) ColumnResolver::AppendCell(text, *values[i], found.Paths()[i]);
+            });
+        });
+        Flush();
+    }
+
+  private:
+    void Flush() {
+        out_.Write(buffer_);
+        buffer_.clear();
+    }
+
+    OutputTarget& out_;
+    const bool terminal_;
+    const std::string_view open_, separator_, close_;
+    Escape escape_;
+    std::string buffer_, text_;
+};
+
+void AppendMarkdownCell(std::string& out, std::string_view text) {
+    for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1))
+        out.append(text.substr(0, bar)).append("\\|");
+    out.append(text);
 }
 
-std::string MarkdownCell(std::string text) {
-    if (text.find('|') == std::string::npos) return text;
-    std::string cell;
-    cell.reserve(text.size() + 8);
-    for (const char c : text) {
-        if (c == '|') cell.push_back('\\');
-        cell.push_back(c);
-    }
-    return cell;
+void AppendCsvCell(std::string& out, std::string_view text, char separator) {
+    // A carriage return too: CSV readers take a lone one as the end of a record.
+    const char special[] = {separator, '"', '\n', '\r'};
+    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos)
+        return void(out.append(text));
+    out.push_back('"');
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1))
+        out.append(text.substr(0, quote + 1)).push_back('"');
+    out.append(text).push_back('"');
 }
 
 int WriteMarkdown(const ListItems& list, const std::vector<std::string>& columns, OutputTarget& out) {
-    std::string line;
-    const bool terminal = out.IsTerminal();
-    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "| ", " | ", " |", cell, out); };
-    write([&](std::size_t i) { return ForTarget(ColumnResolver::Header(columns[i]), terminal); });
-    write([](std::size_t) { return std::string_view("---"); });
-    if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
-    const std::vector<ColumnPath> paths = Paths(columns);
-    list.ForEach([&](const Json::Value& item) {
-        write([&](std::size_t i) {
-            return MarkdownCell(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal));
-        });
-    });
+    CellLines lines(out, "| ", " | ", " |", AppendMarkdownCell);
+    lines.Headers(columns);
+    lines.Line(columns.size(), [](std::size_t, std::string& text) { text = "---"; });
+    lines.Items(list, columns);
     return 0;
 }
 
 int WriteSeparated(const ListItems& list, const std::vector<std::string>& columns, char separator,
                    OutputTarget& out) {
-    std::string line;
-    const bool terminal = out.IsTerminal();
-    const std::string_view sep(&separator, 1);
-    const auto write = [&](auto cell) { WriteCells(line, columns.size(), "", sep, "", cell, out); };
-    write([&](std::size_t i) {
-        return OutputFormatter::CsvEscape(ForTarget(ColumnResolver::Header(columns[i]), terminal), separator);
-    });
-    if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
-    const std::vector<ColumnPath> paths = Paths(columns);
-    list.ForEach([&](const Json::Value& item) {
-        write([&](std::size_t i) {
-            return OutputFormatter::CsvEscape(ForTarget(ColumnResolver::Resolve(item, paths[i]), terminal),
-                                              separator);
-        });
-    });
+    const auto escape = [separator](std::string& line, std::string_view text) {
+        AppendCsvCell(line, text, separator);
+    };
+    CellLines lines(out, "", std::string_view(&separator, 1), "", escape);
+    lines.Headers(columns);
+    lines.Items(list, columns);
     return 0;
 }
 
@@ -470,16 +502,9 @@ int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<st
 }
 
 std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
-    // A carriage return too: CSV readers take a lone one as the end of a record.
-    if (text.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
+    std::string cell;
+    AppendCsvCell(cell, text, separator);
+    return cell;
 }
 
 // ---- YAML --------------------------------------------------------------------------------

@@ -101,27 +101,31 @@ void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::
 void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::string>& columns, bool noColor,
                                 OutputTarget& out) {
     if (list.NotAnArray() != nullptr) return;
-    const std::vector<ColumnPath> paths(columns.begin(), columns.end());
     std::vector<std::string> headers;
     headers.reserve(columns.size());
     for (const std::string& column : columns)
         headers.push_back(Platform::VisibleText(ColumnResolver::Header(column)));
     std::vector<Row> rows;
     // A column is numeric when the first item with a non-null value there holds a number.
-    std::vector<std::optional<bool>> numeric(paths.size());
-    list.ForEach([&](const Json::Value& item) {
+    std::vector<std::optional<bool>> numeric(columns.size());
+    ItemColumns found(columns);
+    std::string cell;
+    list.ForEachInPlace([&](const auto& item) {
+        const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
         Row& row = rows.emplace_back();
-        row.reserve(paths.size());
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (!numeric[i]) {
-                const Json::Value* value = paths[i].Find(item);
-                if (value != nullptr && !value->IsNull()) numeric[i] = value->IsNumber();
+        row.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            cell.clear();
+            if (values[i]) {
+                if (!numeric[i] && values[i]->kind != Json::Kind::Null)
+                    numeric[i] = values[i]->kind == Json::Kind::Number;
+                ColumnResolver::AppendCell(cell, *values[i], found.Paths()[i]);
             }
-            row.push_back(ShownCell(ColumnResolver::Resolve(item, paths[i])));
+            row.push_back(ShownCell(cell));
         }
     });
     std::vector<bool> numericColumns;
-    numericColumns.reserve(paths.size());
+    numericColumns.reserve(numeric.size());
     for (const std::optional<bool>& decided : numeric) numericColumns.push_back(decided.value_or(false));
     RenderTable(headers, rows, numericColumns, noColor, out);
 }

@@ -63,6 +63,35 @@ TEST(ColumnResolver, ResolvesPathsCaseInsensitivelyFirstMatchWinning) {
     EXPECT_EQ(ColumnResolver::Resolve(Json::Parse("[1]"), "0"), "");
 }
 
+// The columns of a list read from its checked text, without a tree, give the cells the parsed
+// items give: through escapes, blanks, nesting, brackets inside strings, and items whose names
+// change from one to the next.
+TEST(ColumnResolver, ItemColumnsFromTextMatchTheParsedItems) {
+    const std::vector<std::string> columns = {"Id",      "customer.name", "CUSTOMER.TAGS", "note", "flag",
+                                              "nothing", "geo",           "x.y",           ".",    "missing"};
+    const std::string list = R"([
+        {"id": 7, "ID": 8, "customer": {"Name": "Acme", "tags": [1, "]", {"a": "}"}]}, "note": "say \"hi\"\\",
+         "flag": false, "nothing": null, "geo": {"x": [1]}, "x": {"y": "z\u00e9"}, "": {"": "deep"}},
+        {"n\u006fte": "escaped name", "Id" : "second" , "customer" : [ ] , "flag":true},
+        {"x": 1, "id": -1.5e3, "note": "", "customer": {"tags": []}},
+        [1, 2], "text", 12, {},
+        {"a":1,"b":2,"c":3,"d":4,"note":"five","e":6}
+    ])";
+    const Json::Value parsed = Json::Parse(list);
+    const auto texts = Json::ArrayItems(list);
+    ASSERT_TRUE(texts);
+    Output::ItemColumns fromText(columns);
+    for (std::size_t item = 0; item < texts->size(); ++item) {
+        const auto& values = fromText.Find(Output::JsonView((*texts)[item]));
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            std::string cell;
+            if (values[column]) ColumnResolver::AppendCell(cell, *values[column], columns[column]);
+            EXPECT_EQ(cell, ColumnResolver::Resolve(parsed.Items()[item], columns[column]))
+                << "item " << item << ", column " << columns[column];
+        }
+    }
+}
+
 TEST(ColumnResolver, Headers) {
     const struct {
         const char* path;

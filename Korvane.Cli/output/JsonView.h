@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "Korvane.Cli/json/Json.h"
+
+namespace Korvane::Cli::Output {
+
+// A value inside JSON text that the reader has already checked, read where it stands: its
+// kind, its scalar text, its members or items, without building a tree, so that a writer
+// pays only for what it prints. Every scan stays within the text, whatever the text holds.
+class JsonView {
+  public:
+    JsonView() = default;  // null
+    // `text` holds one checked value, blanks around it allowed.
+    explicit JsonView(std::string_view text);
+
+    Json::Kind Kind() const { return kind_; }
+    bool IsObject() const { return kind_ == Json::Kind::Object; }
+    bool IsArray() const { return kind_ == Json::Kind::Array; }
+    bool IsContainer() const { return IsObject() || IsArray(); }
+    bool AsBool() const { return token_ == "true"; }
+    // The string's content, its escapes decoded into `scratch` when it has any, or the number's
+    // text; empty for the other kinds.
+    std::string_view Text(std::string& scratch) const;
+    // A container without members or items.
+    bool Empty() const;
+    std::size_t ItemCount() const;
+
+    // The members of an object or the items of an array, in order:
+    //   for (JsonView::Entries entries(view); entries.Next();) use(entries.Value());
+    class Entries;
+
+    // A name as RawName gives it, decoded (into `scratch` when it has escapes).
+    static std::string_view DecodeName(std::string_view rawName, std::string& scratch);
+
+  private:
+    std::string_view token_;  // the whole value as written, a string's quotes included
+    Json::Kind kind_ = Json::Kind::Null;
+};
+
+class JsonView::Entries {
+  public:
+    explicit Entries(const JsonView& container);
+    // Moves to the next entry; false after the last.
+    bool Next();
+    // The member's name as written between its quotes, escapes not decoded.
+    std::string_view RawName() const { return rawName_; }
+    const JsonView& Value() const { return value_; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool object_ = false;
+    std::string_view rawName_;
+    JsonView value_;
+};
+
+}  // namespace Korvane::Cli::Output
