@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 
-"$root/scripts/build.sh" "$root/build"
+# Tests on explicitly: a build/ configured without them earlier would otherwise keep that.
+"$root/scripts/build.sh" "$root/build" -DKORVANE_TESTS=ON
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON
