@@ -1,5 +1,6 @@
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 
+#include <charconv>
 #include <memory>
 #include <stdexcept>
 
@@ -39,28 +40,6 @@ struct CurlStringDeleter {
     void operator()(char* text) const { Curl().free(text); }
 };
 
-// The decoded body, up to a limit; past it the transfer is stopped.
-struct BodySink {
-    std::string& body;
-    std::size_t limit;
-    bool tooLarge = false;
-};
-
-size_t OnBody(char* data, size_t size, size_t count, void* target) {
-    auto& sink = *static_cast<BodySink*>(target);
-    const std::size_t length = size * count;
-    if (length > sink.limit - sink.body.size()) {
-        sink.tooLarge = true;
-        return 0;  // ends the transfer with a write error
-    }
-    // Grown by doubling but never beyond the limit, so that memory stays within it.
-    if (sink.body.size() + length > sink.body.capacity())
-        sink.body.reserve(
-            std::min(sink.limit, std::max(sink.body.size() + length, 2 * sink.body.capacity())));
-    sink.body.append(data, length);
-    return length;
-}
-
 bool IsHeaderBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -71,18 +50,74 @@ std::string_view TrimHeaderValue(std::string_view text) {
     return text;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* headers) {
-    const std::string_view line(data, size * count);
-    auto& list = *static_cast<HttpHeaders*>(headers);
-    // Each status line starts the header block of a further response (after a 100 Continue
-    // or a proxy's CONNECT answer); only the last block belongs to the response.
-    if (line.starts_with("HTTP/")) {
-        list.clear();
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        list.emplace_back(std::string(line.substr(0, colon)),
-                          std::string(TrimHeaderValue(line.substr(colon + 1))));
+// What libcurl hands over of one response: its headers and its decoded body, the body up to a
+// limit (past it the transfer is stopped). The callbacks run inside libcurl, so nothing may be
+// thrown through them: a failure is noted here and thrown once the transfer has ended.
+struct ResponseSink {
+    HttpHeaders& headers;
+    std::string& body;
+    std::size_t limit;
+    bool tooLarge = false;
+    bool outOfMemory = false;
+};
+
+// The body's length as announced, when that is also the length of what arrives: not for a
+// compressed body (libcurl hands it over decoded) nor a chunked one.
+std::optional<std::size_t> AnnouncedLength(const HttpHeaders& headers) {
+    if (FirstHeader(headers, "Content-Encoding") || FirstHeader(headers, "Transfer-Encoding"))
+        return std::nullopt;
+    const auto text = FirstHeader(headers, "Content-Length");
+    if (!text) return std::nullopt;
+    std::size_t length = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, length);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return length;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
+    auto& sink = *static_cast<ResponseSink*>(target);
+    const std::size_t length = size * count;
+    if (length > sink.limit - sink.body.size()) {
+        sink.tooLarge = true;
+        return 0;  // ends the transfer with a write error
     }
-    return size * count;
+    try {
+        // An announced length is room made once, so that the body is never moved nor its
+        // memory touched twice. The announcement is believed only up to the limit, and only
+        // address space is spent on a false one: untouched memory is never mapped in.
+        if (sink.body.empty())
+            if (const auto announced = AnnouncedLength(sink.headers))
+                sink.body.reserve(std::min(*announced, sink.limit));
+        // Otherwise grown by doubling but never beyond the limit, so that memory stays within it.
+        if (sink.body.size() + length > sink.body.capacity())
+            sink.body.reserve(
+                std::min(sink.limit, std::max(sink.body.size() + length, 2 * sink.body.capacity())));
+        sink.body.append(data, length);
+    } catch (const std::bad_alloc&) {
+        sink.outOfMemory = true;
+        return 0;
+    }
+    return length;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* target) noexcept {
+    const std::string_view line(data, size * count);
+    auto& sink = *static_cast<ResponseSink*>(target);
+    try {
+        // Each status line starts the header block of a further response (after a 100 Continue
+        // or a proxy's CONNECT answer); only the last block belongs to the response.
+        if (line.starts_with("HTTP/")) {
+            sink.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            sink.headers.emplace_back(std::string(line.substr(0, colon)),
+                                      std::string(TrimHeaderValue(line.substr(colon + 1))));
+        }
+    } catch (const std::bad_alloc&) {
+        sink.outOfMemory = true;
+        return 0;
+    }
+    return line.size();
 }
 
 // The charset parameter of a content type ("text/plain; charset=\"ISO-8859-1\""), or "".
@@ -263,14 +298,15 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
     SetOption(curl_, CURLOPT_CUSTOMREQUEST, methodName == "PUT" || methodName == "DELETE" ? method : nullptr);
     SetOption(curl_, CURLOPT_HTTPHEADER, headers.get());
     SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
-    BodySink sink{response.body, maxResponseBytes_};
+    ResponseSink sink{response.headers, response.body, maxResponseBytes_};
     SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    SetOption(curl_, CURLOPT_HEADERDATA, static_cast<void*>(&response.headers));
+    SetOption(curl_, CURLOPT_HEADERDATA, static_cast<void*>(&sink));
     errorBuffer_[0] = '\0';
 
     const CURLcode code = Curl().easy_perform(curl_);
     // The list is freed when this returns; the handle must not keep pointing at it.
     SetOption(curl_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    if (sink.outOfMemory) throw std::bad_alloc();
     switch (code) {
         case CURLE_OK:
             break;

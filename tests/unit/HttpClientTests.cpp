@@ -317,6 +317,10 @@ TEST_F(HttpClientTest, FailuresAreToldApart) {
          Kind::Network},
         {"not HTTP", FakeResponse{.raw = "hello there\r\n\r\n"}, Kind::Network},
         {"closed without answer", FakeResponse{.raw = ""}, Kind::Network},
+        // The announced length is room to make, believed only up to the size limit.
+        {"length announced past any memory",
+         FakeResponse{.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776000\r\n\r\n[1,2]"},
+         Kind::Network},
         {"slower than the limit", FakeResponse{.delay = std::chrono::seconds(30)}, Kind::Timeout},
         {"interrupted while waiting", FakeResponse{.delay = std::chrono::seconds(30)}, Kind::Interrupt,
          std::chrono::milliseconds(200)},
