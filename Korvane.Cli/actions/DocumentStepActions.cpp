@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "Korvane.Cli/actions/RecordActions.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Base64.h"
@@ -17,7 +18,7 @@ namespace Console = Platform::Console;
 namespace {
 
 std::string DocumentPath(std::string_view collection, std::int32_t id, std::string_view step) {
-    return std::string(collection) + "/" + std::to_string(id) + "/" + std::string(step);
+    return RecordPath(collection, id) + "/" + std::string(step);
 }
 
 // The Base64 text of a download answer.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Korvane.Cli/actions/RecordActions.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 
@@ -35,8 +36,8 @@ int FileBodyUpdateAction::ExecuteAsync() {
     const std::optional<Json::Value> body = ParseBody();
     // An update always sends a body; null leaves none, so it is refused before any request.
     if (!body) throw std::invalid_argument("The input is null; an update needs a JSON body to send.");
-    const std::string path = std::string(kind_.path) + "/" + std::to_string(Id);
-    return OutputFormatter::WriteObject(Client().PutAsync(path, *body), OutputType, NoColor);
+    return OutputFormatter::WriteObject(Client().PutAsync(RecordPath(kind_.path, Id), *body), OutputType,
+                                        NoColor);
 }
 
 }  // namespace Korvane::Cli::Actions

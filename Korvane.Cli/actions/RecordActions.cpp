@@ -11,11 +11,11 @@ namespace Korvane::Cli::Actions {
 using Http::KorvaneHttpClient;
 using Output::OutputFormatter;
 
-namespace {
-
-std::string RecordPath(const RecordKind& kind, std::int32_t id) {
-    return std::string(kind.path) + "/" + std::to_string(id);
+std::string RecordPath(std::string_view collection, std::int32_t id) {
+    return std::string(collection) + "/" + std::to_string(id);
 }
+
+namespace {
 
 // A field option's value as the body member it sets, or none when it was not given.
 std::optional<Json::Value> FieldValue(const ParseResult& parseResult, const CommandLine::Option& option) {
@@ -65,7 +65,7 @@ int RecordListAction::ExecuteAsync() {
 }
 
 int RecordGetAction::ExecuteAsync() {
-    return OutputFormatter::WriteObject(Client().GetAsync(RecordPath(kind_, Id)), OutputType, NoColor);
+    return OutputFormatter::WriteObject(Client().GetAsync(RecordPath(kind_.path, Id)), OutputType, NoColor);
 }
 
 bool RecordFindAction::SetupArgs(const ParseResult& parseResult) {
@@ -126,7 +126,7 @@ int RecordCreateAction::ExecuteAsync() {
 }
 
 int RecordUpdateAction::ExecuteAsync() {
-    const std::string path = RecordPath(kind_, Id);
+    const std::string path = RecordPath(kind_.path, Id);
     // Without a file the update is a read, change and write of the whole record.
     Json::Value body = ReadStartingObject(InputJson ? *InputJson : Client().GetAsync(path));
     ApplyFlags(body);
@@ -136,7 +136,7 @@ int RecordUpdateAction::ExecuteAsync() {
 int RecordDeleteAction::ExecuteAsync() {
     const std::string id = std::to_string(Id);
     if (!ConfirmDestructive("Delete " + std::string(kind_.word) + " " + id + "?")) return 2;
-    Client().DeleteAsync(RecordPath(kind_, Id));
+    Client().DeleteAsync(RecordPath(kind_.path, Id));
     if (!Quiet) {
         const std::string_view word = kind_.word;
         Platform::Console::Out().WriteLine(Platform::Unicode::ToUpperInvariant(word.substr(0, 1)) +

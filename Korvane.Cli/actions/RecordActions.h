@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
@@ -11,6 +12,9 @@
 
 // The steps that every record group shares; each group's named actions give them its rows.
 namespace Korvane::Cli::Actions {
+
+// The path of one record of a collection: collection + "/" + id.
+std::string RecordPath(std::string_view collection, std::int32_t id);
 
 class RecordListAction : public KorvaneActionBase {
   protected:
