@@ -14,11 +14,16 @@ using Argument = CommandLine::Argument;
 
 namespace {
 
-Option Global(std::string name, std::string description, ValueKind kind, std::string alias = {}) {
-    Option option(std::move(name), std::move(description), kind, std::move(alias));
+constexpr Option Global(std::string_view name, std::string_view description, ValueKind kind,
+                        std::string_view alias = {}) {
+    Option option(name, description, kind, alias);
     option.SetRecursive(true);
     return option;
 }
+
+// Built before the option that shows it (definition order), and kept for the program's life.
+const std::string EndpointDescription =
+    "API base URL (default: " + std::string(Settings::DefaultEndpoint) + ")";
 
 constexpr const char* RootDescription =
     "Korvane CLI \u2014 manage your Korvane account from the command line\n"
@@ -37,8 +42,7 @@ constexpr const char* RootDescription =
 // Global options.
 const Option Setup::ApiKeyOption = Global(
     "--api-key", "Korvane API key (overrides KORVANE_CLI_API_KEY env var and config file)", ValueKind::Text);
-const Option Setup::EndpointOption = Global(
-    "--endpoint", "API base URL (default: " + std::string(Settings::DefaultEndpoint) + ")", ValueKind::Text);
+const Option Setup::EndpointOption = Global("--endpoint", EndpointDescription, ValueKind::Text);
 const Option Setup::OutputOption = Global("--output",
                                           "Output format: table (default), json, compact-json, colored-json, "
                                           "yaml, markdown, csv-eu, csv-us, tsv, toon",
@@ -185,26 +189,20 @@ void Setup::AddPersonOptions(Command& command) {
     for (const Actions::FieldOption& field : Actions::PersonFields) command.Add(*field.option);
 }
 
-void Setup::Bind(Command& command, PlainFactory factory) {
-    Bind(command, ParseResultFactory(
-                      [factory = std::move(factory)](const CommandLine::ParseResult&) { return factory(); }));
-}
-
-void Setup::Bind(Command& command, ParseResultFactory factory) {
-    command.SetAction([factory = std::move(factory)](const CommandLine::ParseResult& result,
-                                                     const Platform::CancellationToken& token) {
-        const std::unique_ptr<Actions::ActionBase> action = factory(result);
-        // Disposed in every outcome, also when the run fails with an exception.
-        struct DisposeOnExit {
-            Actions::ActionBase& action;
-            ~DisposeOnExit() { action.Dispose(); }
-        } disposeOnExit{*action};
-        return action->RunAsync(result, token);
-    });
+int Setup::RunAction(std::unique_ptr<Actions::ActionBase> action, const CommandLine::ParseResult& result,
+                     const Platform::CancellationToken& token) {
+    // Disposed in every outcome, also when the run fails with an exception.
+    struct DisposeOnExit {
+        Actions::ActionBase& action;
+        ~DisposeOnExit() { action.Dispose(); }
+    } disposeOnExit{*action};
+    return action->RunAsync(result, token);
 }
 
 const CommandLine::RootCommand& Setup::Root() {
-    static const std::unique_ptr<CommandLine::RootCommand> root = [] {
+    // Never destroyed: taking its few hundred objects apart at exit would cost about as much
+    // as building them.
+    static const CommandLine::RootCommand* const root = [] {
         auto command = std::make_unique<CommandLine::RootCommand>("korvane", RootDescription,
                                                                   KORVANE_INFORMATIONAL_VERSION);
         for (const Option* option :
@@ -236,7 +234,7 @@ const CommandLine::RootCommand& Setup::Root() {
         AddUnits(*command);
         AddClassifications(*command);
         AddSettings(*command);
-        return command;
+        return command.release();
     }();
     return *root;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,9 +22,6 @@ class Setup {
     using Option = CommandLine::Option;
     using Argument = CommandLine::Argument;
     using Command = CommandLine::Command;
-    using PlainFactory = std::function<std::unique_ptr<Actions::ActionBase>()>;
-    using ParseResultFactory =
-        std::function<std::unique_ptr<Actions::ActionBase>(const CommandLine::ParseResult&)>;
     // An option or argument object and its value names, for the command listing.
     using AllowedValuesEntry = std::pair<const void*, std::vector<std::string>>;
 
@@ -74,10 +71,20 @@ class Setup {
     static void AddListOptions(Command& command);
     static void AddPersonOptions(Command& command);
 
-    // Ties a command to its action: per run the factory makes a fresh action, which runs its
-    // life cycle and is disposed whatever the outcome.
-    static void Bind(Command& command, PlainFactory factory);
-    static void Bind(Command& command, ParseResultFactory factory);
+    // Ties a command to its action: per run the factory (called with the parse result, or with
+    // nothing) makes a fresh action, which runs its life cycle and is disposed whatever the
+    // outcome. The factory is kept as it is: one that holds a pointer or two costs no allocation.
+    template <typename Factory>
+    static void Bind(Command& command, Factory factory) {
+        command.SetAction(
+            [factory](const CommandLine::ParseResult& result, const Platform::CancellationToken& token) {
+                if constexpr (std::is_invocable_v<const Factory&, const CommandLine::ParseResult&>) {
+                    return RunAction(factory(result), result, token);
+                } else {
+                    return RunAction(factory(), result, token);
+                }
+            });
+    }
 
     // The top-level command builders, in the order of the root's sub-commands; each family of
     // groups has its file in setup/.
@@ -104,6 +111,10 @@ class Setup {
     static void AddUnits(CommandLine::RootCommand& root);
     static void AddClassifications(CommandLine::RootCommand& root);
     static void AddSettings(CommandLine::RootCommand& root);
+
+  private:
+    static int RunAction(std::unique_ptr<Actions::ActionBase> action, const CommandLine::ParseResult& result,
+                         const Platform::CancellationToken& token);
 };
 
 }  // namespace Korvane::Cli

@@ -42,7 +42,7 @@ std::string Joined(const std::vector<std::string>& names, std::string_view befor
 
 std::vector<std::string> CompletionAction::GetTopLevelCommands() {
     std::vector<std::string> names;
-    for (const auto& command : Setup::Root().Subcommands()) names.push_back(command->Name());
+    for (const auto& command : Setup::Root().Subcommands()) names.emplace_back(command->Name());
     return names;
 }
 

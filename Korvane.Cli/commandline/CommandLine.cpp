@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 #include "Korvane.Cli/commandline/ResponseFiles.h"
@@ -14,22 +15,10 @@ namespace Korvane::Cli::CommandLine {
 
 namespace Unicode = Platform::Unicode;
 
-Option::Option(std::string name, std::string description, ValueKind kind, std::string alias)
-    : name_(std::move(name)), description_(std::move(description)), kind_(kind) {
-    aliases_.push_back(name_);
-    if (!alias.empty()) aliases_.push_back(std::move(alias));
+void Option::AddAlias(std::string_view alias) {
+    if (nameCount_ == MaxNames) throw std::logic_error("Too many names for option " + std::string(Name()));
+    names_[nameCount_++] = alias;
 }
-
-Argument::Argument(std::string name, std::string description, ValueKind kind, Arity arity,
-                   std::function<std::string()> defaultValue)
-    : name_(std::move(name)),
-      description_(std::move(description)),
-      kind_(kind),
-      arity_(arity),
-      defaultValue_(std::move(defaultValue)) {}
-
-Command::Command(std::string name, std::string description)
-    : name_(std::move(name)), description_(std::move(description)) {}
 
 Command& Command::Add(std::unique_ptr<Command> command) {
     command->parent_ = this;
@@ -37,9 +26,9 @@ Command& Command::Add(std::unique_ptr<Command> command) {
     return *subcommands_.back();
 }
 
-RootCommand::RootCommand(std::string name, std::string description, std::string versionText)
-    : Command(std::move(name), std::move(description)),
-      versionText_(std::move(versionText)),
+RootCommand::RootCommand(std::string_view name, std::string_view description, std::string_view versionText)
+    : Command(name, description),
+      versionText_(versionText),
       help_("--help", "Show help and usage information", ValueKind::Flag, "-h"),
       version_("--version", "Show version information", ValueKind::Flag) {
     for (const char* alias : {"/h", "-?", "/?"}) help_.AddAlias(alias);
@@ -84,32 +73,34 @@ const Command* FindSubcommand(const Command& command, std::string_view name) {
 
 std::vector<std::string> DisplayAliases(const Option& option) {
     struct Form {
-        std::string prefix, rest;
+        std::string_view prefix, rest;
     };
     std::vector<Form> forms;
-    for (const std::string& alias : option.Aliases()) {
+    for (const std::string_view alias : option.Aliases()) {
         const std::size_t length =
             alias.starts_with("--") ? 2 : (alias.starts_with('-') || alias.starts_with('/'));
         forms.push_back({alias.substr(0, length), alias.substr(length)});
     }
-    const auto lower = [](const std::string& text) { return Unicode::ToLowerInvariant(text); };
+    const auto lower = [](std::string_view text) { return Unicode::ToLowerInvariant(text); };
     std::stable_sort(forms.begin(), forms.end(), [&lower](const Form& a, const Form& b) {
         const std::string pa = lower(a.prefix), pb = lower(b.prefix);
         return pa != pb ? pa < pb : lower(a.rest) < lower(b.rest);
     });
-    std::vector<std::string> names, shown;
+    std::vector<std::string_view> shown;
+    std::vector<std::string> names;
     for (const Form& form : forms) {
         if (std::find(shown.begin(), shown.end(), form.rest) != shown.end()) continue;
         shown.push_back(form.rest);
-        names.push_back(form.prefix + form.rest);
+        names.push_back(std::string(form.prefix).append(form.rest));
     }
     return names;
 }
 
 std::string ArgumentUsage(const Argument& argument) {
     const bool required = argument.GetArity() == Arity::ExactlyOne && !argument.DefaultValue();
-    if (argument.GetArity() == Arity::ZeroOrMore) return "[<" + argument.Name() + ">...]";
-    return required ? "<" + argument.Name() + ">" : "[<" + argument.Name() + ">]";
+    const std::string name(argument.Name());
+    if (argument.GetArity() == Arity::ZeroOrMore) return "[<" + name + ">...]";
+    return required ? "<" + name + ">" : "[<" + name + ">]";
 }
 
 // ---- value conversion (invariant culture) ----
@@ -347,7 +338,8 @@ class Parser {
                 Converted converted = Convert(option->Kind(), values.front());
                 if (converted.failedType) {
                     errors.push_back("Cannot parse argument '" + values.front() + "' for option '" +
-                                     option->Name() + "' as expected type '" + converted.failedType + "'.");
+                                     std::string(option->Name()) + "' as expected type '" +
+                                     converted.failedType + "'.");
                 } else {
                     result_.options_[option] = std::move(converted.value);
                 }
@@ -364,8 +356,9 @@ class Parser {
             }
             Converted converted = Convert(argument->Kind(), text);
             if (converted.failedType) {
-                errors.push_back("Cannot parse argument '" + text + "' for command '" + command->Name() +
-                                 "' as expected type '" + converted.failedType + "'.");
+                errors.push_back("Cannot parse argument '" + text + "' for command '" +
+                                 std::string(command->Name()) + "' as expected type '" +
+                                 converted.failedType + "'.");
             } else {
                 result_.arguments_[argument] = std::move(converted.value);
             }
@@ -374,8 +367,8 @@ class Parser {
             const std::vector<const Argument*>& arguments = command->Arguments();
             for (std::size_t k = argumentsUsed_[command]; k < arguments.size(); ++k) {
                 if (arguments[k]->GetArity() == Arity::ExactlyOne && !arguments[k]->DefaultValue())
-                    errors.push_back("Required argument '" + arguments[k]->Name() +
-                                     "' missing for command: '" + command->Name() + "'.");
+                    errors.push_back("Required argument '" + std::string(arguments[k]->Name()) +
+                                     "' missing for command: '" + std::string(command->Name()) + "'.");
             }
         }
 
@@ -460,7 +453,7 @@ bool ParseResult::WasGiven(const Option& option) const {
 
 std::optional<std::string> ParseResult::GetText(const Argument& argument) const {
     if (const auto* value = Find<std::string>(arguments_, &argument)) return *value;
-    if (argument.DefaultValue()) return argument.DefaultValue()();
+    if (const auto fallback = argument.DefaultValue()) return std::string(*fallback);
     return std::nullopt;
 }
 
@@ -471,7 +464,7 @@ std::vector<std::string> ParseResult::GetList(const Argument& argument) const {
 
 std::optional<std::int32_t> ParseResult::GetInteger(const Argument& argument) const {
     if (const auto* value = Find<std::int32_t>(arguments_, &argument)) return *value;
-    if (argument.DefaultValue()) return ToInt32(argument.DefaultValue()());
+    if (const auto fallback = argument.DefaultValue()) return ToInt32(*fallback);
     return std::nullopt;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,23 +31,31 @@ enum class ValueKind {
 // ZeroOrMore takes every positional word left, so it stands last; its kind is Text.
 enum class Arity { ExactlyOne, ZeroOrOne, ZeroOrMore };
 
+// Options, arguments and commands keep views of their texts: the texts are literals, or kept
+// by their builder for as long as the tree, so that building the tree copies none of them.
+// An option or argument is a constant: the shared ones cost nothing at start-up.
 class Option {
   public:
-    Option(std::string name, std::string description, ValueKind kind, std::string alias = {});
-    const std::string& Name() const { return name_; }  // with its leading "--"
+    // The most names an option has: the help option's five.
+    static constexpr std::size_t MaxNames = 5;
+
+    constexpr Option(std::string_view name, std::string_view description, ValueKind kind,
+                     std::string_view alias = {})
+        : names_{name, alias}, nameCount_(alias.empty() ? 1 : 2), description_(description), kind_(kind) {}
+    constexpr std::string_view Name() const { return names_[0]; }  // with its leading "--"
     // The name followed by the alias, if any.
-    const std::vector<std::string>& Aliases() const { return aliases_; }
-    const std::string& Description() const { return description_; }
-    ValueKind Kind() const { return kind_; }
-    bool Recursive() const { return recursive_; }
-    void SetRecursive(bool recursive) { recursive_ = recursive; }
+    constexpr std::span<const std::string_view> Aliases() const { return {names_.data(), nameCount_}; }
+    constexpr std::string_view Description() const { return description_; }
+    constexpr ValueKind Kind() const { return kind_; }
+    constexpr bool Recursive() const { return recursive_; }
+    constexpr void SetRecursive(bool recursive) { recursive_ = recursive; }
     // Extra names (the help option's "-h", "/h", "-?", "/?").
-    void AddAlias(std::string alias) { aliases_.push_back(std::move(alias)); }
+    void AddAlias(std::string_view alias);
 
   private:
-    std::string name_;
-    std::vector<std::string> aliases_;
-    std::string description_;
+    std::array<std::string_view, MaxNames> names_;
+    std::size_t nameCount_;
+    std::string_view description_;
     ValueKind kind_;
     bool recursive_ = false;
 };
@@ -53,20 +63,21 @@ class Option {
 class Argument {
   public:
     // kind is Text or Integer.
-    Argument(std::string name, std::string description, ValueKind kind, Arity arity,
-             std::function<std::string()> defaultValue = {});
-    const std::string& Name() const { return name_; }
-    const std::string& Description() const { return description_; }
-    ValueKind Kind() const { return kind_; }
-    Arity GetArity() const { return arity_; }
-    const std::function<std::string()>& DefaultValue() const { return defaultValue_; }
+    constexpr Argument(std::string_view name, std::string_view description, ValueKind kind, Arity arity,
+                       std::optional<std::string_view> defaultValue = std::nullopt)
+        : name_(name), description_(description), kind_(kind), arity_(arity), defaultValue_(defaultValue) {}
+    constexpr std::string_view Name() const { return name_; }
+    constexpr std::string_view Description() const { return description_; }
+    constexpr ValueKind Kind() const { return kind_; }
+    constexpr Arity GetArity() const { return arity_; }
+    constexpr std::optional<std::string_view> DefaultValue() const { return defaultValue_; }
 
   private:
-    std::string name_;
-    std::string description_;
+    std::string_view name_;
+    std::string_view description_;
     ValueKind kind_;
     Arity arity_;
-    std::function<std::string()> defaultValue_;
+    std::optional<std::string_view> defaultValue_;
 };
 
 class ParseResult;
@@ -74,13 +85,13 @@ using CommandAction = std::function<int(const ParseResult&, const Platform::Canc
 
 class Command {
   public:
-    Command(std::string name, std::string description);
+    Command(std::string_view name, std::string_view description) : name_(name), description_(description) {}
     virtual ~Command() = default;
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    const std::string& Name() const { return name_; }
-    const std::string& Description() const { return description_; }
+    std::string_view Name() const { return name_; }
+    std::string_view Description() const { return description_; }
 
     // Options and arguments are shared objects that outlive the tree; the command keeps a pointer.
     void Add(const Option& option) { options_.push_back(&option); }
@@ -96,8 +107,8 @@ class Command {
     const Command* Parent() const { return parent_; }
 
   private:
-    std::string name_;
-    std::string description_;
+    std::string_view name_;
+    std::string_view description_;
     std::vector<const Option*> options_;
     std::vector<const Argument*> arguments_;
     std::vector<std::unique_ptr<Command>> subcommands_;
@@ -109,13 +120,13 @@ class Command {
 // option (printing `versionText`) and the [suggest] directive.
 class RootCommand : public Command {
   public:
-    RootCommand(std::string name, std::string description, std::string versionText);
-    const std::string& VersionText() const { return versionText_; }
+    RootCommand(std::string_view name, std::string_view description, std::string_view versionText);
+    std::string_view VersionText() const { return versionText_; }
     const Option& HelpOption() const { return help_; }
     const Option& VersionOption() const { return version_; }
 
   private:
-    std::string versionText_;
+    std::string_view versionText_;
     Option help_;
     Option version_;
 };

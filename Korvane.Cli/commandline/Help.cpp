@@ -137,7 +137,7 @@ class HelpWriter {
 
 // "get <id>": the name and the command's arguments.
 std::string NameWithArguments(const Command& command) {
-    std::string text = command.Name();
+    std::string text(command.Name());
     for (const Argument* argument : command.Arguments()) {
         text += ' ';
         text += ArgumentUsage(*argument);
@@ -170,9 +170,9 @@ std::string OptionLabel(const Option& option) {
 }
 
 std::string ArgumentDescription(const Argument& argument) {
-    std::string text = argument.Description();
-    if (argument.DefaultValue())
-        text += (text.empty() ? "[default: " : " [default: ") + argument.DefaultValue()() + "]";
+    std::string text(argument.Description());
+    if (const auto fallback = argument.DefaultValue())
+        text.append(text.empty() ? "[default: " : " [default: ").append(*fallback).append("]");
     return text;
 }
 
@@ -185,17 +185,17 @@ std::string HelpText(const Command& command, std::optional<int> width) {
 
     std::vector<Row> arguments;
     for (const Argument* argument : command.Arguments())
-        arguments.push_back({"<" + argument->Name() + ">", ArgumentDescription(*argument)});
+        arguments.push_back({"<" + std::string(argument->Name()) + ">", ArgumentDescription(*argument)});
     help.Columns("Arguments:", arguments);
 
     std::vector<Row> options;
     for (const Option* option : ValidOptions(command))
-        options.push_back({OptionLabel(*option), option->Description()});
+        options.push_back({OptionLabel(*option), std::string(option->Description())});
     help.Columns("Options:", options);
 
     std::vector<Row> commands;
     for (const auto& sub : command.Subcommands())
-        commands.push_back({NameWithArguments(*sub), sub->Description()});
+        commands.push_back({NameWithArguments(*sub), std::string(sub->Description())});
     help.Columns("Commands:", commands);
     return help.Take();
 }

@@ -61,7 +61,7 @@ int RunAction(const CommandAction& action, const ParseResult& result) {
 // Exactly one action runs: the suggest directive, help, version, the error report, or the command's.
 int InvokeOne(const ParseResult& result, bool help, bool version,
               const std::optional<std::vector<std::string>>& suggestions,
-              const std::vector<std::string>& unmatched, const std::string& versionText) {
+              const std::vector<std::string>& unmatched, std::string_view versionText) {
     const Command& command = result.SelectedCommand();
     // The directive completes the line rather than running it, whatever the line holds.
     if (suggestions) {

@@ -44,12 +44,13 @@ bool Closer(const Match& a, const Match& b) {
 std::vector<std::string> TypoCandidates(const Command& command, std::string_view token) {
     // Every name and every alias is a candidate of its own.
     std::vector<Match> matches;
-    const auto consider = [&](const std::string& name) {
+    const auto consider = [&](std::string_view name) {
         const std::size_t distance = Levenshtein(token, name);
-        if (distance <= MaxDistance) matches.push_back({name, distance, CommonPrefix(token, name)});
+        if (distance <= MaxDistance)
+            matches.push_back({std::string(name), distance, CommonPrefix(token, name)});
     };
     for (const Option* option : ValidOptions(command))
-        for (const std::string& alias : option->Aliases()) consider(alias);
+        for (const std::string_view alias : option->Aliases()) consider(alias);
     for (const auto& sub : command.Subcommands()) consider(sub->Name());
     std::stable_sort(matches.begin(), matches.end(), Closer);
 
@@ -63,7 +64,7 @@ std::vector<std::string> TypoCandidates(const Command& command, std::string_view
 
 std::vector<std::string> Completions(const Command& command, std::string_view partial) {
     std::vector<std::string> names;
-    for (const auto& sub : command.Subcommands()) names.push_back(sub->Name());
+    for (const auto& sub : command.Subcommands()) names.emplace_back(sub->Name());
     for (const Option* option : ValidOptions(command)) {
         for (std::string& name : DisplayAliases(*option)) names.push_back(std::move(name));
     }

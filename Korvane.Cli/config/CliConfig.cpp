@@ -1,5 +1,6 @@
 #include "Korvane.Cli/config/CliConfig.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -147,12 +146,15 @@ CliConfig CliConfig::Load(InvalidNames invalidNames) {
 
 CliConfig CliConfig::Load(const fs::path& file, InvalidNames invalidNames) {
     CliConfig config;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    if (!in || !(content << in.rdbuf())) return config;
+    // A file that is missing or cannot be read holds no profiles.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return config;
+    std::string content;
+    const int error = ReadToEnd(fd, content);
+    close(fd);
+    if (error != 0) return config;
     CliProfile* section = nullptr;
-    for (const std::string& line : SplitTextLines(content.str()))
-        ApplyLine(line, config, section, invalidNames);
+    for (const std::string& line : SplitTextLines(content)) ApplyLine(line, config, section, invalidNames);
     return config;
 }
 

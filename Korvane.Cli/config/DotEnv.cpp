@@ -77,19 +77,9 @@ std::variant<std::string, std::string_view> ReadTrusted(const Found& found) {
         return *distrust;
     }
     std::string content;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            close(fd);
-            ThrowFileError("cannot read .env file", found.path, error);
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
+    const int error = ReadToEnd(fd, content);
     close(fd);
+    if (error != 0) ThrowFileError("cannot read .env file", found.path, error);
     return content;
 }
 

@@ -13,6 +13,11 @@ namespace Korvane::Cli::Config {
 // CR LF, LF or CR.
 std::vector<std::string> SplitTextLines(std::string_view bytes);
 
+// Appends what is left to read from `fd` to `content`; answers 0, or the errno of the read that
+// failed. Plain reads: a file stream would set up the C++ locales, a large part of a short
+// command's start-up.
+int ReadToEnd(int fd, std::string& content);
+
 // Throws std::filesystem::filesystem_error for the path with the system error `error`.
 [[noreturn]] void ThrowFileError(const char* what, const std::filesystem::path& path, int error = errno);
 

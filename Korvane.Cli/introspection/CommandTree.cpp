@@ -21,8 +21,8 @@ const std::vector<std::string>* AllowedValuesOf(const void* object) {
 }
 
 // The members that options and arguments both end with.
-void AddDescriptionAndAllowedValues(Value& entry, const std::string& description, const void* object) {
-    if (!description.empty()) entry.Set("description", Value::String(description));
+void AddDescriptionAndAllowedValues(Value& entry, std::string_view description, const void* object) {
+    if (!description.empty()) entry.Set("description", Value::String(std::string(description)));
     if (const std::vector<std::string>* values = AllowedValuesOf(object))
         entry.Set("allowedValues", JsonArrayExtensions::Of(*values));
 }
@@ -31,7 +31,8 @@ void AddDescriptionAndAllowedValues(Value& entry, const std::string& description
 
 void CommandTree::Walk(const CommandLine::Command& command, const std::string& prefix, const Visitor& visit) {
     for (const auto& sub : command.Subcommands()) {
-        const std::string path = prefix.empty() ? sub->Name() : prefix + " " + sub->Name();
+        const std::string path =
+            prefix.empty() ? std::string(sub->Name()) : std::string(prefix).append(" ").append(sub->Name());
         visit(path, *sub);
         Walk(*sub, path, visit);
     }
@@ -42,7 +43,7 @@ std::string CommandTree::ToJson(const CommandLine::RootCommand& root) {
     Walk(root, "", [&items](const std::string& path, const CommandLine::Command& command) {
         Value entry = Value::Object();
         entry.Set("path", Value::String(path));
-        entry.Set("description", Value::String(command.Description()));
+        entry.Set("description", Value::String(std::string(command.Description())));
         if (!command.Subcommands().empty()) entry.Set("group", Value::Bool(true));
         if (SchemaRegistry::Find(path)) entry.Set("requestBody", Value::String("korvane schema " + path));
         Value arguments = Arguments(command);
@@ -66,7 +67,7 @@ Value CommandTree::Options(const CommandLine::Command& command) {
         entry.Set("type", Value::String(TypeSlug(option->Kind())));
         entry.Set("required", Value::Bool(false));
         // The first of Aliases() is the name itself.
-        const std::vector<std::string>& names = option->Aliases();
+        const std::span<const std::string_view> names = option->Aliases();
         if (names.size() > 1) {
             std::vector<std::string> aliases;
             for (auto alias = names.begin() + 1; alias != names.end(); ++alias)
@@ -83,7 +84,7 @@ Value CommandTree::Arguments(const CommandLine::Command& command) {
     Value arguments = Value::Array();
     for (const CommandLine::Argument* argument : command.Arguments()) {
         Value entry = Value::Object();
-        entry.Set("name", Value::String(argument->Name()));
+        entry.Set("name", Value::String(std::string(argument->Name())));
         entry.Set("type", Value::String(TypeSlug(argument->Kind())));
         const bool required =
             argument->GetArity() == CommandLine::Arity::ExactlyOne && !argument->DefaultValue();

@@ -4,14 +4,15 @@
 
 namespace Korvane::Cli::Builders {
 
-CommandLine::Command& AddGroup(CommandLine::Command& root, std::string name, std::string description) {
-    return root.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+CommandLine::Command& AddGroup(CommandLine::Command& root, std::string_view name,
+                               std::string_view description) {
+    return root.Add(std::make_unique<CommandLine::Command>(name, description));
 }
 
-const CommandLine::Argument& NewIdArgument(std::string description) {
+const CommandLine::Argument& NewIdArgument(std::string_view description) {
     // A deque keeps every element where it is, so the commands' pointers stay valid.
     static std::deque<CommandLine::Argument> ids;
-    return ids.emplace_back("id", std::move(description), CommandLine::ValueKind::Integer,
+    return ids.emplace_back("id", description, CommandLine::ValueKind::Integer,
                             CommandLine::Arity::ExactlyOne);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/ActionBase.h"
@@ -13,16 +13,17 @@
 namespace Korvane::Cli::Builders {
 
 // A group directly under the root; groups have no action of their own.
-CommandLine::Command& AddGroup(CommandLine::Command& root, std::string name, std::string description);
+CommandLine::Command& AddGroup(CommandLine::Command& root, std::string_view name,
+                               std::string_view description);
 
 // A fresh "id" argument for one command (each command owns its own); it lives as long as the tree.
-const CommandLine::Argument& NewIdArgument(std::string description);
+const CommandLine::Argument& NewIdArgument(std::string_view description);
 
 // A sub-command whose action is made without values from the parse result.
 template <typename Action>
-CommandLine::Command& AddCommand(CommandLine::Command& group, std::string name, std::string description) {
-    CommandLine::Command& command =
-        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+CommandLine::Command& AddCommand(CommandLine::Command& group, std::string_view name,
+                                 std::string_view description) {
+    CommandLine::Command& command = group.Add(std::make_unique<CommandLine::Command>(name, description));
     Setup::Bind(command, [] { return std::unique_ptr<Actions::ActionBase>(new Action()); });
     return command;
 }
@@ -30,11 +31,10 @@ CommandLine::Command& AddCommand(CommandLine::Command& group, std::string name, 
 // A sub-command with an argument of its own: its action is made with what `value` reads
 // from the parse result for that argument.
 template <typename Action, typename Value>
-CommandLine::Command& AddArgumentCommand(CommandLine::Command& group, std::string name,
-                                         std::string description, const CommandLine::Argument& argument,
+CommandLine::Command& AddArgumentCommand(CommandLine::Command& group, std::string_view name,
+                                         std::string_view description, const CommandLine::Argument& argument,
                                          Value value) {
-    CommandLine::Command& command =
-        group.Add(std::make_unique<CommandLine::Command>(std::move(name), std::move(description)));
+    CommandLine::Command& command = group.Add(std::make_unique<CommandLine::Command>(name, description));
     command.Add(argument);
     Setup::Bind(command, [&argument, value](const CommandLine::ParseResult& result) {
         return std::unique_ptr<Actions::ActionBase>(new Action(value(result, argument)));
@@ -44,19 +44,18 @@ CommandLine::Command& AddArgumentCommand(CommandLine::Command& group, std::strin
 
 // A sub-command that addresses one record: its action is made with the id argument's value.
 template <typename Action>
-CommandLine::Command& AddIdCommand(CommandLine::Command& group, std::string name, std::string description,
-                                   std::string idDescription = {}) {
-    return AddArgumentCommand<Action>(group, std::move(name), std::move(description),
-                                      NewIdArgument(std::move(idDescription)),
+CommandLine::Command& AddIdCommand(CommandLine::Command& group, std::string_view name,
+                                   std::string_view description, std::string_view idDescription = {}) {
+    return AddArgumentCommand<Action>(group, name, description, NewIdArgument(idDescription),
                                       [](const CommandLine::ParseResult& result,
                                          const CommandLine::Argument& id) { return *result.GetInteger(id); });
 }
 
 // A record group's "list": the shared list options, then the group's own filters.
 template <typename List>
-CommandLine::Command& AddListCommand(CommandLine::Command& group, std::string description,
+CommandLine::Command& AddListCommand(CommandLine::Command& group, std::string_view description,
                                      const Actions::RecordKind& records) {
-    CommandLine::Command& list = AddCommand<List>(group, "list", std::move(description));
+    CommandLine::Command& list = AddCommand<List>(group, "list", description);
     Setup::AddListOptions(list);
     for (const Actions::QueryOption& filter : records.listFilters) list.Add(*filter.option);
     return list;
@@ -64,9 +63,9 @@ CommandLine::Command& AddListCommand(CommandLine::Command& group, std::string de
 
 // A record group's "find": one option per criterion, in query order.
 template <typename Find>
-CommandLine::Command& AddFindCommand(CommandLine::Command& group, std::string description,
+CommandLine::Command& AddFindCommand(CommandLine::Command& group, std::string_view description,
                                      const Actions::RecordKind& records) {
-    CommandLine::Command& find = AddCommand<Find>(group, "find", std::move(description));
+    CommandLine::Command& find = AddCommand<Find>(group, "find", description);
     for (const Actions::QueryOption& criterion : records.criteria) find.Add(*criterion.option);
     return find;
 }

@@ -13,14 +13,14 @@ namespace {
 // A profile command: its action is made with the profile that the command's own "profile"
 // argument names, "default" when it is not given.
 template <typename Action>
-CommandLine::Command& AddProfileCommand(CommandLine::Command& group, std::string name,
-                                        std::string description) {
+CommandLine::Command& AddProfileCommand(CommandLine::Command& group, std::string_view name,
+                                        std::string_view description) {
     // A deque keeps every element where it is, so the commands' pointers stay valid.
     static std::deque<CommandLine::Argument> profiles;
-    const CommandLine::Argument& profile = profiles.emplace_back(
-        "profile", "", CommandLine::ValueKind::Text, CommandLine::Arity::ZeroOrOne, [] { return "default"; });
+    const CommandLine::Argument& profile = profiles.emplace_back("profile", "", CommandLine::ValueKind::Text,
+                                                                 CommandLine::Arity::ZeroOrOne, "default");
     return Builders::AddArgumentCommand<Action>(
-        group, std::move(name), std::move(description), profile,
+        group, name, description, profile,
         [](const CommandLine::ParseResult& result, const CommandLine::Argument& argument) {
             return *result.GetText(argument);
         });

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <deque>
+#include <string>
 
 #include "Korvane.Cli/actions/ExportAction.h"
 #include "Korvane.Cli/actions/ResourceReads.h"
@@ -41,11 +43,13 @@ void Setup::AddWebhooks(CommandLine::RootCommand& root) {
 
 void Setup::AddExports(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "export", "Export data");
+    // A deque keeps every text where it is, so the commands' views stay valid.
+    static std::deque<std::string> descriptions;
     for (const Actions::ExportKind& kind : Actions::ExportKinds) {
-        std::string description = "Export " + std::string(kind.type);
+        std::string& description = descriptions.emplace_back("Export " + std::string(kind.type));
         std::replace(description.begin(), description.end(), '-', ' ');
         CommandLine::Command& command =
-            group.Add(std::make_unique<CommandLine::Command>(std::string(kind.type), std::move(description)));
+            group.Add(std::make_unique<CommandLine::Command>(kind.type, description));
         for (const Option* option : Actions::ExportAction::OptionsOf(kind)) command.Add(*option);
         Bind(command,
              [&kind] { return std::unique_ptr<Actions::ActionBase>(new Actions::ExportAction(kind)); });

@@ -30,8 +30,7 @@ struct Tree {
 
     Argument getId{"id", "The item's id", ValueKind::Integer, Arity::ExactlyOne};
     Argument downloadId{"id", "The item's id", ValueKind::Integer, Arity::ExactlyOne};
-    Argument name{"name", "The name", ValueKind::Text, Arity::ExactlyOne,
-                  [] { return std::string("default"); }};
+    Argument name{"name", "The name", ValueKind::Text, Arity::ExactlyOne, "default"};
     Argument extra{"extra", "", ValueKind::Text, Arity::ZeroOrOne};
 
     RootCommand root{"tool", "A tool for tests", "1.2.3+abc"};

@@ -99,9 +99,9 @@ void ExpectOptionsMatch(const Value* listed, const std::vector<const Option*>& o
         EXPECT_EQ(Member(entry, "name"), option.Name());
         EXPECT_TRUE(entry.Find("required")->IsBool());
         EXPECT_FALSE(entry.Find("required")->AsBool());
-        std::vector<std::string> names = {option.Name()};
+        std::vector<std::string> names = {std::string(option.Name())};
         for (const std::string& alias : Texts(entry.Find("aliases"))) names.push_back(alias);
-        EXPECT_EQ(names, option.Aliases());
+        EXPECT_EQ(names, std::vector<std::string>(option.Aliases().begin(), option.Aliases().end()));
         for (const std::string& name : names)
             ExpectOptionTakesItsType(line, name, Member(entry, "type"), option);
     }
@@ -122,7 +122,7 @@ TEST(CommandTreeListing, DescribesExactlyTheTreeTheParserAccepts) {
         [&](const Command& command, const std::vector<std::string>& path) {
             for (const auto& sub : command.Subcommands()) {
                 std::vector<std::string> subPath = path;
-                subPath.push_back(sub->Name());
+                subPath.emplace_back(sub->Name());
                 walked.emplace_back(subPath, sub.get());
                 walk(*sub, subPath);
             }
@@ -163,8 +163,9 @@ TEST(CommandTreeListing, DescribesExactlyTheTreeTheParserAccepts) {
                 std::any_of(command->Options().begin(), command->Options().end(),
                             [&](const Option* own) { return own->Name() == global->Name(); });
             const bool flag = global->Kind() == CommandLine::ValueKind::Flag;
-            EXPECT_TRUE(shadowed || ParseLine(line, flag ? std::vector<std::string>{global->Name()}
-                                                         : std::vector<std::string>{global->Name(), "json"})
+            const std::string name(global->Name());
+            EXPECT_TRUE(shadowed || ParseLine(line, flag ? std::vector<std::string>{name}
+                                                         : std::vector<std::string>{name, "json"})
                                         .WasGiven(*global))
                 << global->Name();
         }
@@ -179,8 +180,8 @@ TEST(CommandTreeListing, DescribesExactlyTheTreeTheParserAccepts) {
             // Leaving out a required argument is the parser's error; an optional one is not.
             const bool required = entry.Find("required")->AsBool();
             const auto errors = ParseLine(path).Errors();
-            const std::string missing =
-                "Required argument '" + argument.Name() + "' missing for command: '" + command->Name() + "'.";
+            const std::string missing = "Required argument '" + std::string(argument.Name()) +
+                                        "' missing for command: '" + std::string(command->Name()) + "'.";
             EXPECT_EQ(std::find(errors.begin(), errors.end(), missing) != errors.end(), required);
             if (Member(entry, "type") == "int") {
                 EXPECT_FALSE(ParseLine(path, {"abc"}).Errors().empty());
