@@ -54,4 +54,36 @@ void BM_Write(benchmark::State& state, bool indented) {
 BENCHMARK_CAPTURE(BM_Write, Compact, false)->RangeMultiplier(8)->Range(1 << 9, 1 << 18)->Complexity();
 BENCHMARK_CAPTURE(BM_Write, Indented, true)->RangeMultiplier(8)->Range(1 << 9, 1 << 18)->Complexity();
 
+void BM_Validate(benchmark::State& state, Json::Utf8 utf8) {
+    const std::string json = CustomerList(1 << 16);
+    for (auto _ : state) Json::Validate(json, utf8);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK_CAPTURE(BM_Validate, Checked, Json::Utf8::Check);
+BENCHMARK_CAPTURE(BM_Validate, AlreadyValid, Json::Utf8::AlreadyValid);
+
+void BM_WriteValid(benchmark::State& state, bool indented) {
+    const std::string json = CustomerList(1 << 16);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = 0;
+        Json::WriteValid(json, indented, [&written](std::string_view chunk) { written += chunk.size(); });
+    }
+    benchmark::DoNotOptimize(written);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK_CAPTURE(BM_WriteValid, Compact, false);
+BENCHMARK_CAPTURE(BM_WriteValid, Indented, true);
+
+// What the row forms do: check the list, then parse each item on its own.
+void BM_ParseEachItem(benchmark::State& state) {
+    const std::string json = CustomerList(1 << 16);
+    for (auto _ : state) {
+        const auto items = Json::ArrayItems(json);
+        for (const std::string_view item : *items) benchmark::DoNotOptimize(Json::Parse(item));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_ParseEachItem);
+
 }  // namespace

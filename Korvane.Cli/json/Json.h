@@ -118,14 +118,20 @@ class ParseError : public std::runtime_error {
 // Documents nested deeper than this are refused rather than risking the stack.
 constexpr int MaxDepth = 256;
 
+// Whether the reader checks that strings are UTF-8. A caller that has already checked the whole
+// text (the HTTP client checks every body) says so and saves a pass over its non-ASCII bytes;
+// text from anywhere else is checked.
+enum class Utf8 : bool { Check, AlreadyValid };
+
 // Parses one JSON value (surrounding white space allowed); throws ParseError with a
 // readable message for anything else.
-Value Parse(std::string_view text);
+Value Parse(std::string_view text, Utf8 utf8 = Utf8::Check);
 // Checks the text as Parse does, throwing the same errors, without building anything.
-void Validate(std::string_view text);
+void Validate(std::string_view text, Utf8 utf8 = Utf8::Check);
 // Checks the text as Validate does (nesting limited to `maxDepth`) and, when it is an array,
 // answers the text of each item as written, without the blanks around it; none for another value.
-std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth);
+std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth,
+                                                        Utf8 utf8 = Utf8::Check);
 
 // The one JSON writer: indented (two blanks a level, "name": value) or compact, with the
 // program's escaping: '"', '&', '\'', '+', '<', '>', '`', DEL and every non-ASCII character as

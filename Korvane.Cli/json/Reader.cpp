@@ -1,8 +1,12 @@
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Korvane.Cli/json/Escapes.h"
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -11,6 +15,8 @@ namespace Korvane::Cli::Json {
 namespace {
 
 namespace Unicode = Platform::Unicode;
+using Escapes::HexDigit;
+using Escapes::ShortEscapes;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -61,52 +67,50 @@ const char* ScanNumber(const char* p, const char* end, const char*& fault) {
 }
 
 // Bytes at which a scan through a string has to stop: the closing quote, an escape, a
-// control character (not allowed unescaped) and every non-ASCII byte (checked as UTF-8).
-constexpr auto StringStops = [] {
-    std::array<bool, 256> stops{};
-    for (int c = 0; c < 0x20; ++c) stops[c] = true;
-    for (int c = 0x80; c < 0x100; ++c) stops[c] = true;
-    stops['"'] = stops['\\'] = true;
-    return stops;
-}();
-
-// Whether any of the eight bytes is a stop byte, tested all at once.
-bool HasStop(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
-    return ((word & highs) | below20 | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
+// control character (not allowed unescaped) and, unless the text is known to be valid UTF-8,
+// every non-ASCII byte (checked as UTF-8).
+bool IsStringStop(unsigned char c, bool checkUtf8) {
+    return c == '"' || c == '\\' || c < 0x20 || (checkUtf8 && c >= 0x80);
 }
 
-const char* SkipPlain(const char* p, const char* end) {
-    for (std::uint64_t word; end - p >= 8; p += 8) {
-        std::memcpy(&word, p, 8);
-        if (HasStop(word)) break;
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the bulk of a document is string content.
+const char* SkipPlain(const char* p, const char* end, bool checkUtf8) {
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                  lastControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        // The sign bits are the non-ASCII bytes.
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+                              (checkUtf8 ? static_cast<unsigned>(_mm_movemask_epi8(bytes)) : 0u);
+        if (mask != 0) return p + __builtin_ctz(mask);
     }
-    while (p != end && !StringStops[static_cast<unsigned char>(*p)]) ++p;
+    while (p != end && !IsStringStop(static_cast<unsigned char>(*p), checkUtf8)) ++p;
     return p;
 }
-
-// The character each two-character escape stands for, by its letter.
-constexpr auto ShortEscapes = [] {
-    std::array<char, 128> escapes{};
-    escapes['"'] = '"';
-    escapes['\\'] = '\\';
-    escapes['/'] = '/';
-    escapes['b'] = '\b';
-    escapes['f'] = '\f';
-    escapes['n'] = '\n';
-    escapes['r'] = '\r';
-    escapes['t'] = '\t';
-    return escapes;
-}();
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+#else
+// Whether any of the eight bytes is a stop byte, tested all at once.
+bool HasStop(std::uint64_t word, bool checkUtf8) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    // Exact as an "any byte" test; a byte of 0x80 or more never sets its own bit in below20.
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return ((checkUtf8 ? word & highs : 0) | below20 | hasZero(word ^ (ones * '"')) |
+            hasZero(word ^ (ones * '\\'))) != 0;
 }
+
+const char* SkipPlain(const char* p, const char* end, bool checkUtf8) {
+    for (std::uint64_t word; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (HasStop(word, checkUtf8)) break;
+    }
+    while (p != end && !IsStringStop(static_cast<unsigned char>(*p), checkUtf8)) ++p;
+    return p;
+}
+#endif
 
 void AppendDecimal(std::string& out, std::size_t value) {
     char buffer[24];
@@ -125,12 +129,13 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 class Reader {
   public:
     // `topItems`, when given, gathers the items of an array at the top.
-    Reader(std::string_view text, bool build, int maxDepth = MaxDepth,
+    Reader(std::string_view text, bool build, Utf8 utf8, int maxDepth = MaxDepth,
            std::vector<std::string_view>* topItems = nullptr)
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
           build_(build),
+          checkUtf8_(utf8 == Utf8::Check),
           maxDepth_(maxDepth),
           topItems_(topItems) {}
 
@@ -147,6 +152,7 @@ class Reader {
     const char* p_;
     const char* end_;
     const bool build_;
+    const bool checkUtf8_;
     const int maxDepth_;
     std::vector<std::string_view>* const topItems_;
     std::vector<Value> items_;
@@ -230,14 +236,16 @@ class Reader {
             do {
                 if (p_ == end_ || *p_ != '"')
                     Fail(p_, "expected a member name in quotes, found " + Describe(p_));
-                std::string name(ReadString());
+                const std::string_view name = ReadString();
+                // Only the built member keeps a copy; the next string reuses the escape buffer.
+                std::string builtName = build_ ? std::string(name) : std::string();
                 SkipSpace();
                 if (p_ == end_ || *p_ != ':')
                     Fail(p_, "expected ':' after the member name, found " + Describe(p_));
                 ++p_;
                 SkipSpace();
                 Value value = ReadValue(depth);
-                if (build_) members_.emplace_back(std::move(name), std::move(value));
+                if (build_) members_.emplace_back(std::move(builtName), std::move(value));
             } while (Next('}', "',' or '}'"));
         }
         ++p_;
@@ -273,12 +281,12 @@ class Reader {
         unescaped_.clear();
         bool escaped = false;
         for (;;) {
-            p_ = SkipPlain(p_, end_);
+            p_ = SkipPlain(p_, end_, checkUtf8_);
             if (p_ == end_) Fail(open, "unterminated string");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
             if (c >= 0x80) {
-                SkipUtf8();
+                SkipUtf8();  // only reached while checking UTF-8
             } else if (c == '\\') {
                 if (end_ - p_ < 2) Fail(open, "unterminated string");
                 unescaped_.append(run, p_);
@@ -388,17 +396,17 @@ class Reader {
 
 }  // namespace
 
-Value Parse(std::string_view text) {
-    return Reader(text, true).ReadDocument();
+Value Parse(std::string_view text, Utf8 utf8) {
+    return Reader(text, true, utf8).ReadDocument();
 }
 
-void Validate(std::string_view text) {
-    Reader(text, false).ReadDocument();
+void Validate(std::string_view text, Utf8 utf8) {
+    Reader(text, false, utf8).ReadDocument();
 }
 
-std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth) {
+std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
     std::vector<std::string_view> items;
-    Reader(text, false, maxDepth, &items).ReadDocument();
+    Reader(text, false, utf8, maxDepth, &items).ReadDocument();
     std::size_t start = 0;
     while (start < text.size() && IsSpace(text[start])) ++start;
     if (start == text.size() || text[start] != '[') return std::nullopt;

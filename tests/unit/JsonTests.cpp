@@ -18,10 +18,10 @@ std::string ErrorOf(std::string_view text, Read read) {
 
 // The message of the parse error, or "accepted"; checking without building, and listing the
 // items of an array, must fail alike.
-std::string ErrorOf(std::string_view text) {
-    const std::string parsed = ErrorOf(text, Parse);
-    EXPECT_EQ(ErrorOf(text, Validate), parsed) << text;
-    EXPECT_EQ(ErrorOf(text, [](std::string_view t) { ArrayItems(t); }), parsed) << text;
+std::string ErrorOf(std::string_view text, Utf8 utf8 = Utf8::Check) {
+    const std::string parsed = ErrorOf(text, [utf8](std::string_view t) { Parse(t, utf8); });
+    EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { Validate(t, utf8); }), parsed) << text;
+    EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { ArrayItems(t, MaxDepth, utf8); }), parsed) << text;
     return parsed;
 }
 
@@ -65,6 +65,27 @@ TEST(Json, Escaping) {
         std::string out;
         WriteString(out, c.input);
         EXPECT_EQ(out, c.expected) << c.input;
+    }
+}
+
+// Runs are copied many bytes at a time: a character to escape at any offset is still escaped,
+// by the writer of a tree and by the writer of checked text alike.
+TEST(Json, EscapesAreFoundAtEveryOffsetOfARun) {
+    for (const std::string_view special : {"\"", "\\", "&", "'", "+", "<", ">", "`", "\x7F", "\x01", "\n",
+                                           "\xC3\xA9", "\xF0\x9F\x98\x80", "%", "=", "?", "~", "!"}) {
+        std::string alone;
+        WriteString(alone, special);
+        alone = alone.substr(1, alone.size() - 2);
+        for (std::size_t offset = 0; offset < 40; ++offset) {
+            const std::string before(offset, 'a'), after(offset % 5 + 16, 'b');
+            const std::string text = before + std::string(special) + after;
+            std::string written;
+            WriteString(written, text);
+            EXPECT_EQ(written, "\"" + before + alone + after + "\"") << text;
+            std::string fromText;
+            WriteValid("[" + written + "]", false, [&](std::string_view piece) { fromText.append(piece); });
+            EXPECT_EQ(fromText, "[" + written + "]");
+        }
     }
 }
 
@@ -148,7 +169,11 @@ TEST(Json, ErrorsNameTheFaultAndWhereItIs) {
         {"1e+", "expected a digit in the exponent at line 1, column 4"},
         {std::string(MaxDepth + 1, '['), "nesting deeper than 256 levels at line 1, column 257"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + c.message + ".") << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + c.message + ".") << c.text;
+        // Text already known to be UTF-8 is held to the same grammar.
+        EXPECT_EQ(ErrorOf(c.text, Utf8::AlreadyValid), "Invalid JSON: " + c.message + ".") << c.text;
+    }
 }
 
 TEST(Json, InvalidUtf8IsRefused) {
@@ -168,6 +193,27 @@ TEST(Json, InvalidUtf8IsRefused) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + std::string(c.message) + ".") << c.text;
+}
+
+// Strings are scanned many bytes at a time: a stop at any offset of a long run is still found.
+TEST(Json, StringBytesAreCheckedAtEveryOffsetOfARun) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+        const std::string before(offset, 'a'), after(offset % 7 + 17, 'b');
+        const std::string column = std::to_string(offset + 3);
+        const auto at = [&](const char* fault) { return "[\"" + before + fault + after + "\"]"; };
+        for (const Utf8 utf8 : {Utf8::Check, Utf8::AlreadyValid}) {
+            EXPECT_EQ(
+                ErrorOf(at("\x1F"), utf8),
+                "Invalid JSON: control character U+001F must be escaped in a string at line 1, column " +
+                    column + ".");
+            EXPECT_EQ(ErrorOf(at("\""), utf8),
+                      "Invalid JSON: expected ',' or ']', found 'b' at line 1, column " +
+                          std::to_string(offset + 4) + ".");
+            EXPECT_EQ(Parse(at("\\n\xC3\xA9\x7F")).Items()[0].Text(), before + "\n\xC3\xA9\x7F" + after);
+        }
+        EXPECT_EQ(ErrorOf(at("\xC3(")),
+                  "Invalid JSON: invalid UTF-8 byte 0xC3 at line 1, column " + column + ".");
+    }
 }
 
 TEST(Json, LoneSurrogateEscapesAreRefused) {
