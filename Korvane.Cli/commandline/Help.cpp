@@ -185,7 +185,8 @@ std::string HelpText(const Command& command, std::optional<int> width) {
 
     std::vector<Row> arguments;
     for (const Argument* argument : command.Arguments())
-        arguments.push_back({"<" + std::string(argument->Name()) + ">", ArgumentDescription(*argument)});
+        arguments.push_back(
+            {std::string("<").append(argument->Name()).append(">"), ArgumentDescription(*argument)});
     help.Columns("Arguments:", arguments);
 
     std::vector<Row> options;
