@@ -77,9 +77,12 @@ Json::Kind KindOf(char first) {
 }  // namespace
 
 JsonView::JsonView(std::string_view text) {
+    // The text is the value and its blanks: no need to look for the value's end.
     const std::size_t start = SkipBlanks(text, 0);
-    if (start == text.size()) return;
-    token_ = text.substr(start, ValueEnd(text, start) - start);
+    std::size_t end = text.size();
+    while (end > start && IsBlank(text[end - 1])) --end;
+    if (start == end) return;
+    token_ = text.substr(start, end - start);
     kind_ = KindOf(token_.front());
 }
 

@@ -58,4 +58,47 @@ class JsonView::Entries {
     JsonView value_;
 };
 
+// The same questions asked of a parsed value and of a view, so that a writer is written once
+// for both.
+inline Json::Kind KindOf(const Json::Value& value) {
+    return value.GetKind();
+}
+inline Json::Kind KindOf(const JsonView& value) {
+    return value.Kind();
+}
+inline bool IsEmptyContainer(const Json::Value& value) {
+    return value.IsObject() ? value.Members().empty() : value.IsArray() && value.Items().empty();
+}
+inline bool IsEmptyContainer(const JsonView& value) {
+    return value.IsContainer() && value.Empty();
+}
+inline std::string_view TextOf(const Json::Value& value, std::string&) {
+    return value.Text();
+}
+inline std::string_view TextOf(const JsonView& value, std::string& scratch) {
+    return value.Text(scratch);
+}
+// Calls visit(name, value) for each member of an object, in order.
+template <typename Visit>
+void ForEachMember(const Json::Value& object, Visit&& visit) {
+    for (const auto& [name, value] : object.Members()) visit(std::string_view(name), value);
+}
+template <typename Visit>
+void ForEachMember(const JsonView& object, Visit&& visit) {
+    if (!object.IsObject()) return;
+    std::string name;
+    for (JsonView::Entries entries(object); entries.Next();)
+        visit(JsonView::DecodeName(entries.RawName(), name), entries.Value());
+}
+// Calls visit(item) for each item of an array, in order.
+template <typename Visit>
+void ForEachItem(const Json::Value& array, Visit&& visit) {
+    for (const Json::Value& item : array.Items()) visit(item);
+}
+template <typename Visit>
+void ForEachItem(const JsonView& array, Visit&& visit) {
+    if (!array.IsArray()) return;
+    for (JsonView::Entries entries(array); entries.Next();) visit(entries.Value());
+}
+
 }  // namespace Korvane::Cli::Output

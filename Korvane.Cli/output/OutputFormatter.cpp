@@ -1,5 +1,7 @@
 #include "Korvane.Cli/output/OutputFormatter.h"
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
@@ -15,8 +17,9 @@ namespace Korvane::Cli::Output {
 
 namespace {
 
-std::string_view KindName(const Json::Value& value) {
-    switch (value.GetKind()) {
+template <typename Node>
+std::string_view KindName(const Node& value) {
+    switch (KindOf(value)) {
         case Json::Kind::Object:
             return "Object";
         case Json::Kind::Array:
@@ -33,7 +36,8 @@ std::string_view KindName(const Json::Value& value) {
     return "Null";
 }
 
-[[noreturn]] void ThrowWrongKind(std::string_view required, const Json::Value& actual) {
+template <typename Node>
+[[noreturn]] void ThrowWrongKind(std::string_view required, const Node& actual) {
     throw std::logic_error("The requested operation requires an element of type " + std::string(required) +
                            ", but the target element has type '" + std::string(KindName(actual)) + "'.");
 }
@@ -91,9 +95,13 @@ void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out)
     colored.Finish();
 }
 
-void WriteYamlValue(const Json::Value& root, OutputTarget& out) {
+template <typename Node>
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth);
+
+template <typename Node>
+void WriteYamlValue(const Node& root, OutputTarget& out) {
     std::string buffer;
-    OutputFormatter::AppendYamlBlock(buffer, root, 0);
+    AppendYamlBlock(buffer, root, 0);
     out.Write(buffer);
 }
 
@@ -149,9 +157,13 @@ constexpr std::string_view ReservedWords[] = {"~",  "null", "true", "false", "ye
 
 // Whether the text is the ASCII word, ignoring case. Only U+0131 and U+017F, two bytes each,
 // upper-case to ASCII letters, so a text of another length is told apart without comparing.
+// An ASCII first character decides at once (ASCII letters upper-case within ASCII).
 bool IsWordIgnoringCase(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && text.size() <= 2 * word.size() &&
-           Platform::Unicode::EqualsIgnoreCase(text, word);
+    if (text.size() < word.size() || text.size() > 2 * word.size()) return false;
+    const auto upperAscii = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80 && upperAscii(lead) != upperAscii(static_cast<unsigned char>(word[0]))) return false;
+    return Platform::Unicode::EqualsIgnoreCase(text, word);
 }
 
 bool IsDigit(char c) {
@@ -186,6 +198,8 @@ bool LooksNumeric(std::string_view text) {
                 break;
         }
     }
+    // The mantissa, digits, '_' and '.' with a digit among them, starts the text.
+    if (text.empty() || !(IsDigit(text[0]) || text[0] == '_' || text[0] == '.')) return false;
     const std::size_t mantissaEnd = std::min(text.find_first_not_of("0123456789_."), text.size());
     const std::string_view mantissa = text.substr(0, mantissaEnd);
     if (mantissa.find_first_of("0123456789") == std::string_view::npos) return false;
@@ -216,11 +230,50 @@ bool MustEscape(char32_t c) {
            c == 0xFFFF;
 }
 
+// What a byte means to the quoting test: nothing, a string that takes quotes wherever the byte
+// stands (the controls, DEL, and the ASCII characters YAML gives a meaning), or a character
+// beyond ASCII to decode.
+enum class YamlByte : std::uint8_t { Plain, Quoted, NonAscii };
+
+constexpr std::array<YamlByte, 0x100> YamlByteTable() {
+    std::array<YamlByte, 0x100> table{};
+    for (std::size_t c = 0; c < 0x20; ++c) table[c] = YamlByte::Quoted;
+    table[0x7F] = YamlByte::Quoted;
+    for (const char c : std::string_view("\n\r:#[]{},&*!|'\""))
+        table[static_cast<std::size_t>(c)] = YamlByte::Quoted;
+    for (std::size_t c = 0x80; c < 0x100; ++c) table[c] = YamlByte::NonAscii;
+    return table;
+}
+constexpr std::array<YamlByte, 0x100> YamlBytes = YamlByteTable();
+
+// Whether a text that starts with this ASCII character could be read as another type than a
+// string: a reserved word (~ null true false yes no on off y n), a number (a sign, a digit, '.'
+// or '_', infinity, nan) or a date.
+constexpr bool MayReadAsOtherType(unsigned char lead) {
+    return std::string_view("~nNtTfFyYoOiI+._0123456789").find(static_cast<char>(lead)) !=
+           std::string_view::npos;
+}
+constexpr std::array<bool, 0x80> MayReadAsOtherTypeTable() {
+    std::array<bool, 0x80> table{};
+    for (unsigned char c = 0; c < 0x80; ++c) table[c] = MayReadAsOtherType(c);
+    return table;
+}
+constexpr std::array<bool, 0x80> LeadsOtherType = MayReadAsOtherTypeTable();
+
+// Printable ASCII that a quoted string holds as it is.
+bool IsRawInQuotes(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '"';
+}
+
 void AppendYamlQuoted(std::string& buffer, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     buffer.push_back('"');
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
+        std::size_t start = pos;
+        while (pos < text.size() && IsRawInQuotes(static_cast<unsigned char>(text[pos]))) ++pos;
+        buffer.append(text.substr(start, pos - start));
+        if (pos == text.size()) break;
+        start = pos;
         bool valid;
         const char32_t c = Platform::Unicode::DecodeUtf8(text, pos, valid);
         if (c == '\\' || c == '"') {
@@ -267,22 +320,52 @@ void AppendIndent(std::string& buffer, int depth) {
     buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
+template <typename Node>
+void AppendYamlScalar(std::string& buffer, const Node& value) {
+    std::string scratch;
+    switch (KindOf(value)) {
+        case Json::Kind::String:
+            AppendYamlString(buffer, TextOf(value, scratch));
+            return;
+        case Json::Kind::Number: {
+            const std::string_view number = TextOf(value, scratch);
+            if (NeedsFloatTag(number)) buffer.append("!!float ");
+            buffer.append(number);
+            return;
+        }
+        case Json::Kind::Boolean:
+            buffer.append(value.AsBool() ? "true" : "false");
+            return;
+        case Json::Kind::Null:
+            buffer.append("null");
+            return;
+        default:
+            ThrowWrongKind("a scalar", value);
+    }
+}
+
 // After the name and colon, or the dash: the value on the same line, or its block below.
-void AppendYamlValue(std::string& buffer, const Json::Value& value, int depth) {
-    if ((value.IsObject() && !value.Members().empty()) || (value.IsArray() && !value.Items().empty())) {
-        buffer.append(Platform::NewLine);
-        OutputFormatter::AppendYamlBlock(buffer, value, depth + 1);
+template <typename Node>
+void AppendYamlValue(std::string& buffer, const Node& value, int depth) {
+    if (value.IsObject() || value.IsArray()) {
+        if (!IsEmptyContainer(value)) {
+            buffer.append(Platform::NewLine);
+            AppendYamlBlock(buffer, value, depth + 1);
+            return;
+        }
+        buffer.append(value.IsObject() ? " {}" : " []").append(Platform::NewLine);
         return;
     }
     buffer.push_back(' ');
-    if (value.IsObject()) {
-        buffer.append("{}");
-    } else if (value.IsArray()) {
-        buffer.append("[]");
-    } else {
-        OutputFormatter::AppendYamlScalar(buffer, value);
-    }
+    AppendYamlScalar(buffer, value);
     buffer.append(Platform::NewLine);
+}
+
+template <typename Node>
+void AppendYamlItem(std::string& buffer, const Node& item, int depth) {
+    AppendIndent(buffer, depth);
+    buffer.push_back('-');
+    AppendYamlValue(buffer, item, depth);
 }
 
 // The items of a list, one "-" each, or "[]" for none; `out`, when given, takes each full block.
@@ -291,11 +374,40 @@ void AppendYamlList(std::string& buffer, const ListItems& items, int depth, Outp
         AppendIndent(buffer, depth);
         buffer.append("[]").append(Platform::NewLine);
     }
-    items.ForEach([&](const Json::Value& item) {
-        AppendIndent(buffer, depth);
-        buffer.push_back('-');
-        AppendYamlValue(buffer, item, depth);
+    items.ForEachInPlace([&](const auto& item) {
+        AppendYamlItem(buffer, item, depth);
         WriteFullBlock(buffer, out);
+    });
+}
+
+template <typename Node>
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth) {
+    if (element.IsArray()) {
+        if (IsEmptyContainer(element)) {
+            AppendIndent(buffer, depth);
+            buffer.append("[]").append(Platform::NewLine);
+        }
+        ForEachItem(element, [&](const Node& item) { AppendYamlItem(buffer, item, depth); });
+        return;
+    }
+    if (!element.IsObject()) ThrowWrongKind("'Object' or 'Array'", element);
+    if (IsEmptyContainer(element)) {
+        AppendIndent(buffer, depth);
+        buffer.append("{}").append(Platform::NewLine);
+    }
+    std::string name;
+    ForEachMember(element, [&](std::string_view key, const Node& value) {
+        name.clear();
+        AppendYamlString(name, key);
+        AppendIndent(buffer, depth);
+        if (name.size() > MaxImplicitKey) {
+            buffer.append("? ").append(name).append(Platform::NewLine);
+            AppendIndent(buffer, depth);
+        } else {
+            buffer.append(name);
+        }
+        buffer.push_back(':');
+        AppendYamlValue(buffer, value, depth);
     });
 }
 
@@ -510,72 +622,55 @@ std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
 // ---- YAML --------------------------------------------------------------------------------
 
 int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
-    WriteYamlValue(Json::Parse(resultText), out);
+    Json::Validate(resultText);
+    WriteYamlValue(JsonView(resultText), out);
     return 0;
 }
 
 void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth) {
-    if (element.IsObject()) {
-        if (element.Members().empty()) {
-            AppendIndent(buffer, depth);
-            buffer.append("{}").append(Platform::NewLine);
-        }
-        std::string name;
-        for (const auto& [key, value] : element.Members()) {
-            name.clear();
-            AppendYamlString(name, key);
-            AppendIndent(buffer, depth);
-            if (name.size() > MaxImplicitKey) {
-                buffer.append("? ").append(name).append(Platform::NewLine);
-                AppendIndent(buffer, depth);
-            } else {
-                buffer.append(name);
-            }
-            buffer.push_back(':');
-            AppendYamlValue(buffer, value, depth);
-        }
-    } else if (element.IsArray()) {
-        AppendYamlList(buffer, ListItems(element), depth, nullptr);
-    } else {
-        ThrowWrongKind("'Object' or 'Array'", element);
-    }
+    Output::AppendYamlBlock(buffer, element, depth);
 }
 
 void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& value) {
-    switch (value.GetKind()) {
-        case Json::Kind::String:
-            AppendYamlString(buffer, value.Text());
-            return;
-        case Json::Kind::Number:
-            if (NeedsFloatTag(value.Text())) buffer.append("!!float ");
-            buffer.append(value.Text());
-            return;
-        case Json::Kind::Boolean:
-            buffer.append(value.AsBool() ? "true" : "false");
-            return;
-        case Json::Kind::Null:
-            buffer.append("null");
-            return;
-        default:
-            ThrowWrongKind("a scalar", value);
-    }
+    Output::AppendYamlScalar(buffer, value);
 }
 
 bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     namespace Unicode = Platform::Unicode;
     if (text.empty() || text == "=" || text == "<<") return true;
-    if (std::string_view("-?@`%> ").find(text[0]) != std::string_view::npos || text.starts_with("..."))
-        return true;
-    if (text.find_first_of("\n\r:#[]{},&*!|'\"") != std::string_view::npos) return true;
-    // White space at either end, or a character that cannot stay raw.
-    char32_t c = 0;
+    switch (text[0]) {  // indicators that cannot start a plain scalar
+        case '-':
+        case '?':
+        case '@':
+        case '`':
+        case '%':
+        case '>':
+        case ' ':
+            return true;
+        default:
+            break;
+    }
+    if (text.starts_with("...") || text.back() == ' ') return true;
+    // One pass: an ASCII character that takes quotes, or a character that cannot stay raw, or
+    // white space at either end (ASCII white space other than the blank is a control).
     for (std::size_t pos = 0; pos < text.size();) {
+        switch (YamlBytes[static_cast<unsigned char>(text[pos])]) {
+            case YamlByte::Plain:
+                ++pos;
+                continue;
+            case YamlByte::Quoted:
+                return true;
+            case YamlByte::NonAscii:
+                break;
+        }
         const bool first = pos == 0;
         bool valid;
-        c = Unicode::DecodeUtf8(text, pos, valid);
-        if (!valid || MustEscape(c) || (first && Unicode::IsWhiteSpace(c))) return true;
+        const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
+        if (!valid || MustEscape(c) || ((first || pos == text.size()) && Unicode::IsWhiteSpace(c)))
+            return true;
     }
-    if (Unicode::IsWhiteSpace(c)) return true;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80 && !LeadsOtherType[lead]) return false;
     for (std::string_view word : ReservedWords)
         if (IsWordIgnoringCase(text, word)) return true;
     return LooksNumeric(text) || LooksLikeDate(text);

@@ -204,9 +204,10 @@ TEST(YamlWriter, QuotingAndEscapes) {
         {"1st", "1st"},
         {"yes", "\"yes\""},
         {"Yes", "\"Yes\""},
-        {"ye\xC5\xBF", "\"ye\xC5\xBF\""},      // long s: upper-cases to "YES"
-        {"\xC4\xB1nf", "\xC4\xB1nf"},          // dotless i: "INF" is no word
-        {"-.\xC4\xB1nf", "\"-.\xC4\xB1nf\""},  // but ".INF" is
+        {"ye\xC5\xBF", "\"ye\xC5\xBF\""},            // long s: upper-cases to "YES"
+        {"\xC4\xB1nf", "\xC4\xB1nf"},                // dotless i: "INF" is no word
+        {"-.\xC4\xB1nf", "\"-.\xC4\xB1nf\""},        // but ".INF" is
+        {"\xC4\xB1nfinity", "\"\xC4\xB1nfinity\""},  // and "INFINITY" is, for all its first byte
         {"yess", "yess"},
         {"nulls", "nulls"},
         {"1.5e3", "\"1.5e3\""},
@@ -224,6 +225,33 @@ TEST(YamlWriter, QuotingAndEscapes) {
         {"bad\xFF", "\"bad\xEF\xBF\xBD\""},  // invalid UTF-8 cannot be written raw
     };
     for (const auto& c : cases) EXPECT_EQ(Scalar(c.text), c.yaml) << c.text;
+}
+
+// A document is written from its checked text, not parsed: every tricky string as a name and
+// a value, nested and empty containers, escapes and blanks in the text give the same YAML as
+// the parsed tree.
+TEST(YamlWriter, TextAndParsedTreeWriteTheSame) {
+    for (const std::string& s : Tricky) {
+        const Json::Value string = Json::Value::String(s);
+        const Json::Value document = Json::Value::Array(
+            {Json::Value::Object({{"v", string},
+                                  {s, Json::Value::Number(std::int64_t{1})},
+                                  {"a", Json::Value::Array({string, Json::Value::Array({string}),
+                                                            Json::Value::Object(), Json::Value::Array()})},
+                                  {"o", Json::Value::Object({{s, Json::Value::Object({{"k", string}})}})}}),
+             string});
+        std::string expected;
+        OutputTarget out(expected);
+        OutputFormatter::WriteScalar(document, Output::OutputType::Yaml, true, out);
+        // Compact text escapes every non-ASCII character; the indented one has blanks everywhere.
+        EXPECT_EQ(Yaml(Json::ToCompact(document)), expected) << s;
+        EXPECT_EQ(Yaml(Json::ToIndented(document)), expected) << s;
+    }
+    const std::string raw = R"({ "n\u00e9" : [ "Z\u00fcrich", "Zürich", "a\\", "\"yes\"" ] , "e" : { } })";
+    std::string expected;
+    OutputTarget out(expected);
+    OutputFormatter::WriteScalar(Json::Parse(raw), Output::OutputType::Yaml, true, out);
+    EXPECT_EQ(Yaml(raw), expected);
 }
 
 // Reads our YAML back with PyYAML (YAML 1.1 resolution) and compares it with the JSON it
