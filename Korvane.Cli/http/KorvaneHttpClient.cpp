@@ -31,6 +31,17 @@ void Append(Slist& list, const char* line) {
     list.reset(grown);
 }
 
+// The headers of every request: the key, none of libcurl's own defaults that the service is
+// not to see, and the content type (a POST without content carries none, not libcurl's form type).
+Slist RequestHeaders(const std::string& keyHeader, const char* contentType) {
+    Slist headers;
+    Append(headers, keyHeader.c_str());
+    Append(headers, "Accept:");
+    Append(headers, "Expect:");
+    Append(headers, contentType);
+    return headers;
+}
+
 struct UrlDeleter {
     void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
@@ -194,7 +205,8 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
         throw std::invalid_argument(
             "The API key is not a valid header value: it holds a line break or a NUL character.");
     // An empty value needs curl's "name;" form; "name:" alone would drop the header.
-    keyHeader_ = apiKey.empty() ? std::string("X-API-KEY;") : "X-API-KEY: " + std::string(apiKey);
+    const std::string keyHeader =
+        apiKey.empty() ? std::string("X-API-KEY;") : "X-API-KEY: " + std::string(apiKey);
 
     const CurlApi& api = Curl();
     std::string base(baseUrl);
@@ -221,6 +233,9 @@ KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view 
         SetOption(curl_, CURLOPT_WRITEFUNCTION, &OnBody);
         SetOption(curl_, CURLOPT_HEADERFUNCTION, &OnHeader);
         AbortWhenCancelled(curl_, token_);
+        // Built once: every request of the run sends the same.
+        headers_ = RequestHeaders(keyHeader, "Content-Type:").release();
+        jsonHeaders_ = RequestHeaders(keyHeader, JsonContentType).release();
     } catch (...) {
         Dispose();
         throw;
@@ -232,10 +247,15 @@ KorvaneHttpClient::~KorvaneHttpClient() {
 }
 
 void KorvaneHttpClient::Dispose() {
+    // The handle first: it points at the header lists.
     if (curl_) Curl().easy_cleanup(curl_);
     if (baseUrl_) Curl().url_cleanup(baseUrl_);
+    for (curl_slist* list : {headers_, jsonHeaders_})
+        if (list) Curl().slist_free_all(list);
     curl_ = nullptr;
     baseUrl_ = nullptr;
+    headers_ = nullptr;
+    jsonHeaders_ = nullptr;
 }
 
 std::string KorvaneHttpClient::GetAsync(std::string_view path) {
@@ -257,20 +277,19 @@ std::string KorvaneHttpClient::DeleteAsync(std::string_view path) {
     return ReadResponseAsync(Send("DELETE", path, nullptr));
 }
 
-std::string KorvaneHttpClient::ResolveUrl(std::string_view path) const {
+std::optional<std::string> KorvaneHttpClient::TryResolveUrl(std::string_view path) const {
     const CurlApi& api = Curl();
     const Url url(api.url_dup(baseUrl_));
     if (!url) throw std::bad_alloc();
     char* resolved = nullptr;
     if (api.url_set(url.get(), CURLUPART_URL, std::string(path).c_str(), 0) != CURLUE_OK ||
         api.url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
-        throw std::invalid_argument("Invalid URI: the request path '" + std::string(path) +
-                                    "' is malformed.");
-    return std::unique_ptr<char, CurlStringDeleter>(resolved).get();
+        return std::nullopt;
+    return std::string(std::unique_ptr<char, CurlStringDeleter>(resolved).get());
 }
 
 KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::string_view path,
-                                                    const std::string* content) {
+                                                    const std::string* content, const std::string* url) {
     if (!curl_) throw std::logic_error("The HTTP client has been disposed.");
     LogRequest(method, path);
     if (token_.IsCancellationRequested())
@@ -278,16 +297,17 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
 
     const std::string methodName = method;
     const bool post = methodName == "POST" || methodName == "PUT";
-    Slist headers;
-    Append(headers, keyHeader_.c_str());
-    // libcurl's own defaults that the service is not to see.
-    Append(headers, "Accept:");
-    Append(headers, "Expect:");
-    // A POST without content carries no content type, not libcurl's form type.
-    Append(headers, content ? JsonContentType : "Content-Type:");
 
     Response response;
-    SetOption(curl_, CURLOPT_URL, ResolveUrl(path).c_str());
+    if (url) {
+        SetOption(curl_, CURLOPT_URL, url->c_str());
+    } else {
+        const auto resolved = TryResolveUrl(path);
+        if (!resolved)
+            throw std::invalid_argument("Invalid URI: the request path '" + std::string(path) +
+                                        "' is malformed.");
+        SetOption(curl_, CURLOPT_URL, resolved->c_str());
+    }
     if (post) {
         SetOption(curl_, CURLOPT_POST, 1L);
         SetOption(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content ? content->size() : 0));
@@ -296,7 +316,7 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
         SetOption(curl_, CURLOPT_HTTPGET, 1L);
     }
     SetOption(curl_, CURLOPT_CUSTOMREQUEST, methodName == "PUT" || methodName == "DELETE" ? method : nullptr);
-    SetOption(curl_, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(curl_, CURLOPT_HTTPHEADER, content ? jsonHeaders_ : headers_);
     SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
     ResponseSink sink{response.headers, response.body, maxResponseBytes_};
     SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
@@ -304,8 +324,6 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
     errorBuffer_[0] = '\0';
 
     const CURLcode code = Curl().easy_perform(curl_);
-    // The list is freed when this returns; the handle must not keep pointing at it.
-    SetOption(curl_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (sink.outOfMemory) throw std::bad_alloc();
     switch (code) {
         case CURLE_OK:

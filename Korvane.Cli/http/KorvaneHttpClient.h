@@ -13,6 +13,7 @@
 #include "Korvane.Cli/platform/CancellationToken.h"
 
 struct Curl_URL;
+struct curl_slist;
 
 namespace Korvane::Cli::Http {
 
@@ -80,20 +81,24 @@ class KorvaneHttpClient {
         std::string body;
     };
 
-    Response Send(const char* method, std::string_view path, const std::string* content);
+    // `url` is `path` resolved already; without it `path` is resolved here.
+    Response Send(const char* method, std::string_view path, const std::string* content,
+                  const std::string* url = nullptr);
     // Takes the body over, so that a large one is never held twice.
     std::string ReadResponseAsync(Response response);
     std::string FailureText(int code) const;
     [[noreturn]] void ThrowTooLarge() const;
-    std::string ResolveUrl(std::string_view path) const;
+    // `path` against the base address, or none when it is malformed.
+    std::optional<std::string> TryResolveUrl(std::string_view path) const;
     void LogRequest(std::string_view method, std::string_view path);
     void LogResponse(int status, std::string_view body);
     void LogLine(std::string_view colour, std::string_view text);
 
     Platform::CancellationToken token_;
-    void* curl_ = nullptr;         // the easy handle, reused so that requests share a connection
-    Curl_URL* baseUrl_ = nullptr;  // the parsed base address
-    std::string keyHeader_;
+    void* curl_ = nullptr;               // the easy handle, reused so that requests share a connection
+    Curl_URL* baseUrl_ = nullptr;        // the parsed base address
+    curl_slist* headers_ = nullptr;      // of a request without content
+    curl_slist* jsonHeaders_ = nullptr;  // of a request with JSON content
     std::array<char, 256> errorBuffer_{};
     bool verbose_ = false;
     bool noColor_ = false;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <new>
 
 #include "Korvane.Cli/http/Decimal.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
@@ -39,6 +41,34 @@ void AppendHeaderValue(std::string& out, std::string_view value) {
         out += value;
     else
         Json::WriteString(out, value);
+}
+
+// The pages the service announces after `pageIndex` ("x-page-count"), or 0 when it does not.
+std::size_t PagesAfter(const HttpHeaders& headers, std::int64_t pageIndex) {
+    const auto text = FirstHeader(headers, "x-page-count");
+    std::int64_t pageCount = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), pageCount).ec != std::errc())
+        return 0;
+    // Far beyond what a list within the size limit can have, and never an overflow below.
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(pageCount - pageIndex, 0, std::int64_t{1} << 31));
+}
+
+// Room in the list for `more` items half as large again as those it holds (later items tend
+// to be longer: their numbers have more digits), so that it grows in place instead of being
+// copied as it doubles. Room that falls short costs a copy of the whole list when it is
+// largest; room to spare costs only address space, since memory that no item fills is never
+// mapped in. The room comes from what the service announces, so it is capped by the size
+// limit and only a hint: room that cannot be had is done without.
+void ReserveForMore(std::string& list, std::size_t items, std::size_t more, std::size_t maxBytes) {
+    if (items == 0 || more == 0 || list.size() >= maxBytes) return;
+    const std::size_t itemBytes = list.size() * 3 / 2 / items + 1;  // with its comma
+    const std::size_t room =
+        more > (maxBytes - list.size()) / itemBytes ? maxBytes : list.size() + more * itemBytes;
+    try {
+        list.reserve(room + 1);  // and the closing bracket
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
@@ -95,17 +125,23 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     const char separator = path.find('?') == std::string_view::npos ? '?' : '&';
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
+    // A page's address differs from the next one's only in its index: the rest is resolved
+    // once. (A path that does not resolve is left to fail as any request's path does.)
+    const std::string pathStart = std::string(path) + separator + "PageIndex=";
+    const std::string pageSizeQuery = "&PageSize=" + Decimal(pageSize);
+    const std::optional<std::string> urlStart = TryResolveUrl(pathStart);
     // The items of every page are spliced into one array as written, without building them.
     std::string result = "[";
     std::size_t count = 0;
     std::size_t received = 0;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
-        const std::string pagePath = std::string(path) + separator + "PageIndex=" + Decimal(pageIndex) +
-                                     "&PageSize=" + Decimal(pageSize);
-        Response response = Send("GET", pagePath, nullptr);
+        const std::string pageQuery = Decimal(pageIndex) + pageSizeQuery;
+        const std::string url = urlStart ? *urlStart + pageQuery : std::string();
+        Response response = Send("GET", pathStart + pageQuery, nullptr, urlStart ? &url : nullptr);
         received += response.body.size();
         if (received > maxResponseBytes_) ThrowTooLarge();
         const bool hasNext = FirstHeader(response.headers, "x-page-next").has_value();
+        const std::size_t pagesAfter = pageIndex == firstPage ? PagesAfter(response.headers, pageIndex) : 0;
         const std::string page = ReadResponseAsync(std::move(response));
         const auto items = Json::ArrayItems(page, MaxPageDepth);
         if (!items) throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
@@ -118,6 +154,11 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
         // A service that keeps announcing a next page must not keep the fetch going for ever:
         // an empty page ends it.
         if (items->empty()) break;
+        if (pageIndex == firstPage) {
+            const std::size_t itemsAfter = pagesAfter * items->size();
+            ReserveForMore(result, count, limit ? std::min(wanted - count, itemsAfter) : itemsAfter,
+                           maxResponseBytes_);
+        }
     }
     result += ']';
     return result;

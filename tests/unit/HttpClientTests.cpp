@@ -481,7 +481,7 @@ TEST_F(HttpClientTest, AllPagesFollowsPagesWithinTheLimit) {
         {"no limit: pages of 100 until no next",
          "/v1/Customers",
          std::nullopt,
-         {page(1, 100, true), page(101, 100, true), page(201, 30, false)},
+         {page(1, 100, true).Header("x-page-count", "3"), page(101, 100, true), page(201, 30, false)},
          {"/v1/Customers?PageIndex=1&PageSize=100", "/v1/Customers?PageIndex=2&PageSize=100",
           "/v1/Customers?PageIndex=3&PageSize=100"},
          Items(1, 230)},
@@ -492,6 +492,14 @@ TEST_F(HttpClientTest, AllPagesFollowsPagesWithinTheLimit) {
          {"/v1/Customers?PageIndex=1&PageSize=100", "/v1/Customers?PageIndex=2&PageSize=100",
           "/v1/Customers?PageIndex=3&PageSize=100"},
          Items(1, 250)},
+        // The page count announced is only a hint of the room the list needs.
+        {"page counts announced wrong change nothing",
+         "/v1/Customers",
+         150,
+         {page(1, 100, true).Header("x-page-count", "9223372036854775807"),
+          page(101, 100, true).Header("x-page-count", "1")},
+         {"/v1/Customers?PageIndex=1&PageSize=100", "/v1/Customers?PageIndex=2&PageSize=100"},
+         Items(1, 150)},
         {"limit 5 stops once 5 are held",
          "/v1/Customers",
          5,
@@ -551,6 +559,27 @@ TEST_F(HttpClientTest, AllPagesStartsAtTheFirstPageGiven) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/v1/X?PageSize=20&PageIndex=3&PageSize=10");
     EXPECT_EQ(requests[1].target, "/v1/X?PageSize=20&PageIndex=4&PageSize=10");
+}
+
+TEST_F(HttpClientTest, PathsThatDoNotResolveAreRefusedBeforeSending) {
+    auto& client = Client();
+    client.SetVerbose(true);
+    client.SetNoColor(true);
+    const CapturedStderr err;
+    for (const auto& [call, shown] : std::initializer_list<std::pair<std::function<void()>, std::string>>{
+             {[&] { client.GetAsync("/v1/X\x01"); }, "/v1/X\x01"},
+             {[&] { client.GetAllPagesAsync("/v1/X\x01", std::nullopt); },
+              "/v1/X\x01?PageIndex=1&PageSize=100"}}) {
+        try {
+            call();
+            ADD_FAILURE() << "accepted " << shown;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Invalid URI: the request path '" + shown + "' is malformed.");
+        }
+    }
+    EXPECT_TRUE(service_.Requests().empty());
+    EXPECT_EQ(err.Text(), "> GET /v1/X\x01\n> GET /v1/X\x01?PageIndex=1&PageSize=100\n");
 }
 
 TEST_F(HttpClientTest, AllPagesFailures) {
