@@ -124,17 +124,18 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 
 // Recursive descent over the text. Items and members gather on stacks shared by all levels and
 // move into a vector of the exact size when their container closes: a big list then holds no
-// spare capacity. Without `build` the reader only checks the text, allocating nothing, and can
-// note where each item of an array at the top begins and ends.
+// spare capacity. Without `Build` the reader only checks the text, allocating nothing, and can
+// note where each item of an array at the top begins and ends; it is compiled apart, so that
+// checking pays nothing for the tree.
+template <bool Build>
 class Reader {
   public:
     // `topItems`, when given, gathers the items of an array at the top.
-    Reader(std::string_view text, bool build, Utf8 utf8, int maxDepth = MaxDepth,
+    Reader(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth,
            std::vector<std::string_view>* topItems = nullptr)
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
-          build_(build),
           checkUtf8_(utf8 == Utf8::Check),
           maxDepth_(maxDepth),
           topItems_(topItems) {}
@@ -151,7 +152,6 @@ class Reader {
     const char* begin_;
     const char* p_;
     const char* end_;
-    const bool build_;
     const bool checkUtf8_;
     const int maxDepth_;
     std::vector<std::string_view>* const topItems_;
@@ -173,7 +173,7 @@ class Reader {
                 return ReadArray(depth + 1);
             case '"': {
                 const std::string_view text = ReadString();
-                return build_ ? Value::String(std::string(text)) : Value();
+                return Build ? Value::String(std::string(text)) : Value();
             }
             case 't':
                 return ReadWord("true", Value::Bool(true));
@@ -216,13 +216,13 @@ class Reader {
             do {
                 const char* start = p_;
                 Value item = ReadValue(depth);
-                if (build_) items_.push_back(std::move(item));
+                if constexpr (Build) items_.push_back(std::move(item));
                 if (depth == 1 && topItems_ != nullptr)
                     topItems_->emplace_back(start, static_cast<std::size_t>(p_ - start));
             } while (Next(']', "',' or ']'"));
         }
         ++p_;
-        if (!build_) return Value();
+        if constexpr (!Build) return Value();
         std::vector<Value> items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
                                  std::make_move_iterator(items_.end()));
         items_.resize(base);
@@ -238,18 +238,18 @@ class Reader {
                     Fail(p_, "expected a member name in quotes, found " + Describe(p_));
                 const std::string_view name = ReadString();
                 // Only the built member keeps a copy; the next string reuses the escape buffer.
-                std::string builtName = build_ ? std::string(name) : std::string();
+                std::string builtName = Build ? std::string(name) : std::string();
                 SkipSpace();
                 if (p_ == end_ || *p_ != ':')
                     Fail(p_, "expected ':' after the member name, found " + Describe(p_));
                 ++p_;
                 SkipSpace();
                 Value value = ReadValue(depth);
-                if (build_) members_.emplace_back(std::move(builtName), std::move(value));
+                if constexpr (Build) members_.emplace_back(std::move(builtName), std::move(value));
             } while (Next('}', "',' or '}'"));
         }
         ++p_;
-        if (!build_) return Value();
+        if constexpr (!Build) return Value();
         std::vector<Member> members(
             std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
             std::make_move_iterator(members_.end()));
@@ -270,7 +270,7 @@ class Reader {
         const char* fault = nullptr;
         p_ = ScanNumber(p_, end_, fault);
         if (fault != nullptr) Fail(p_, fault);
-        return build_ ? Value::NumberText(std::string(start, p_)) : Value();
+        return Build ? Value::NumberText(std::string(start, p_)) : Value();
     }
 
     // The string at the opening quote, unescaped: a view of the text itself when it holds no
@@ -397,16 +397,16 @@ class Reader {
 }  // namespace
 
 Value Parse(std::string_view text, Utf8 utf8) {
-    return Reader(text, true, utf8).ReadDocument();
+    return Reader<true>(text, utf8).ReadDocument();
 }
 
 void Validate(std::string_view text, Utf8 utf8) {
-    Reader(text, false, utf8).ReadDocument();
+    Reader<false>(text, utf8).ReadDocument();
 }
 
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
     std::vector<std::string_view> items;
-    Reader(text, false, utf8, maxDepth, &items).ReadDocument();
+    Reader<false>(text, utf8, maxDepth, &items).ReadDocument();
     std::size_t start = 0;
     while (start < text.size() && IsSpace(text[start])) ++start;
     if (start == text.size() || text[start] != '[') return std::nullopt;
