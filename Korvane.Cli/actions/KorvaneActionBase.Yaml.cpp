@@ -22,125 +22,32 @@ namespace {
 
 namespace Unicode = Platform::Unicode;
 
-// Aliases can multiply a small text into an enormous tree (and a self-referring anchor into an
-// endless one); past these bounds the file is refused instead of exhausting memory or the stack.
+// Aliases can multiply a small text into an enormous document (and a self-referring anchor into
+// an endless one); past these bounds the file is refused instead of exhausting memory or the stack.
 // What aliases add may grow with the text, as a text without them does: so the bound is a
 // multiple of the text's size, with a floor for small files that reuse an anchor often.
 constexpr int MaxNesting = Json::MaxDepth;
 constexpr std::size_t MinBytesThroughAliases = 4u << 20;
 constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
-// What one converted node costs besides its text.
+// What one converted node counts besides its text, as a node of a JSON tree would cost.
 constexpr std::size_t NodeBytes = sizeof(Json::Value);
-
-struct ConversionState {
-    int depth = 0;
-    int aliasDepth = 0;
-    std::size_t bytesThroughAliases = 0;
-    std::size_t maxBytesThroughAliases = MinBytesThroughAliases;
-};
-thread_local ConversionState state;
-
-// Counts what a node adds to the tree when it is reached through an alias.
-void CountThroughAlias(std::size_t bytes) {
-    if (state.aliasDepth == 0) return;
-    state.bytesThroughAliases += bytes;
-    if (state.bytesThroughAliases > state.maxBytesThroughAliases)
-        throw std::runtime_error("YAML aliases expand to more than " +
-                                 std::to_string(state.maxBytesThroughAliases) + " bytes");
-}
-
-// Tracks one level of the node being converted; restores the state when it is left, also by an exception.
-class NestingGuard {
-  public:
-    explicit NestingGuard(bool throughAlias) : throughAlias_(throughAlias) {
-        if (state.depth >= MaxNesting)
-            throw std::runtime_error("YAML aliases nest the document deeper than " +
-                                     std::to_string(MaxNesting) + " levels");
-        // Only counted once nothing can throw, so that the destructor's undoing matches.
-        ++state.depth;
-        if (throughAlias_) ++state.aliasDepth;
-    }
-    ~NestingGuard() {
-        --state.depth;
-        if (throughAlias_) --state.aliasDepth;
-    }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-
-  private:
-    bool throughAlias_;
-};
 
 std::string At(int line, int column) {
     return " at line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The position of a node's first scalar (of an alias: its name); the library counts from zero.
-std::string At(fy_node* node) {
-    while (node && !fy_node_is_scalar(node)) {
-        void* iterator = nullptr;
-        if (fy_node_is_mapping(node)) {
-            fy_node_pair* pair = fy_node_mapping_iterate(node, &iterator);
-            node = pair ? fy_node_pair_key(pair) : nullptr;
-        } else {
-            node = fy_node_sequence_iterate(node, &iterator);
-        }
-    }
-    const fy_mark* mark = node ? fy_token_start_mark(fy_node_get_scalar_token(node)) : nullptr;
-    return mark ? At(mark->line + 1, mark->column + 1) : std::string();
+// A place in the text, counted from one; line 0 when the reader gave none.
+struct Mark {
+    int line = 0;
+    int column = 0;
+};
+
+std::string At(Mark mark) {
+    return mark.line > 0 ? At(mark.line, mark.column) : std::string();
 }
 
-std::string_view ScalarText(fy_node* node) {
-    std::size_t length = 0;
-    const char* text = fy_node_get_scalar(node, &length);
-    return text ? std::string_view(text, length) : std::string_view();
-}
-
-fy_node* ResolveAlias(fy_node* alias) {
-    fy_node* target = fy_node_resolve_alias(alias);
-    if (!target)
-        throw std::runtime_error("unknown anchor '" + std::string(ScalarText(alias)) + "'" + At(alias));
-    return target;
-}
-
-// The reader's own duplicate-key test compares every key with every other one, which takes
-// seconds on a mapping of some thousand keys; so it is off, and done here by hashing the keys.
-// Keys are equal as the reader judges them: scalars by their text whatever the quoting, aliases
-// by their anchor name (keys that are collections never get this far).
-void CheckDuplicateKeys(fy_node* mapping) {
-    std::unordered_set<std::string> names;
-    void* iterator = nullptr;
-    while (fy_node_pair* pair = fy_node_mapping_iterate(mapping, &iterator)) {
-        fy_node* key = fy_node_pair_key(pair);
-        std::string name(fy_node_is_alias(key) ? "*" : "=");
-        name += ScalarText(key);
-        if (!names.insert(std::move(name)).second) throw std::runtime_error("duplicate key" + At(key));
-    }
-}
-
-// Every document is checked in full, also where the conversion never looks (other documents,
-// non-scalar keys): no duplicate keys, and every alias names an anchor. Walked without recursion
-// and without following aliases.
-void CheckDocument(fy_node* root) {
-    std::vector<fy_node*> pending{root};
-    while (!pending.empty()) {
-        fy_node* node = pending.back();
-        pending.pop_back();
-        if (!node) continue;
-        if (fy_node_is_alias(node)) {
-            ResolveAlias(node);
-        } else if (fy_node_is_mapping(node)) {
-            CheckDuplicateKeys(node);
-            void* iterator = nullptr;
-            while (fy_node_pair* pair = fy_node_mapping_iterate(node, &iterator)) {
-                pending.push_back(fy_node_pair_key(pair));
-                pending.push_back(fy_node_pair_value(pair));
-            }
-        } else if (fy_node_is_sequence(node)) {
-            void* iterator = nullptr;
-            while (fy_node* item = fy_node_sequence_iterate(node, &iterator)) pending.push_back(item);
-        }
-    }
+std::string NestsTooDeep() {
+    return "the document nests deeper than " + std::to_string(MaxNesting) + " levels";
 }
 
 // The reader skips some malformed bytes without a word and ends the text at a NUL, so that a
@@ -201,8 +108,7 @@ void CheckFlowNesting(std::string_view text) {
             scalarMayBegin = false;
         } else if ((c == '[' || c == '{') && (scalarMayBegin || depth > 0)) {
             if (++depth > MaxNesting)
-                throw std::runtime_error("the document nests deeper than " + std::to_string(MaxNesting) +
-                                         " levels" + At(line, static_cast<int>(pos - lineStart) + 1));
+                throw std::runtime_error(NestsTooDeep() + At(line, static_cast<int>(pos - lineStart) + 1));
             scalarMayBegin = true;
         } else if (c == ']' || c == '}') {
             depth = std::max(depth - 1, 0);
@@ -293,182 +199,20 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
-std::string At(const fy_event* event) {
-    const fy_mark* mark = fy_event_start_mark(const_cast<fy_event*>(event));
-    return mark ? At(mark->line + 1, mark->column + 1) : std::string();
+Mark MarkOf(fy_event* event) {
+    const fy_mark* mark = fy_event_start_mark(event);
+    return mark ? Mark{mark->line + 1, mark->column + 1} : Mark{};
 }
 
-struct DiagDeleter {
-    void operator()(fy_diag* diag) const { fy_diag_destroy(diag); }
-};
-struct ParserDeleter {
-    void operator()(fy_parser* parser) const { fy_parser_destroy(parser); }
-};
-struct DocumentDeleter {
-    fy_parser* parser;
-    void operator()(fy_document* document) const { fy_parse_document_destroy(parser, document); }
-};
-using DocumentPtr = std::unique_ptr<fy_document, DocumentDeleter>;
-
-// Documents belong to the parser that loaded them and must go before it.
-class YamlReader {
-  public:
-    explicit YamlReader(std::string_view text) {
-        fy_diag_cfg diagConfig;
-        fy_diag_cfg_default(&diagConfig);
-        diagConfig.fp = nullptr;
-        diagConfig.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
-        diag_.reset(fy_diag_create(&diagConfig));
-        if (!diag_) throw std::runtime_error("the YAML reader could not be started");
-        fy_diag_set_collect_errors(diag_.get(), true);
-
-        fy_parse_cfg parseConfig{};
-        // No document resolution: it would apply "<<" merges. Duplicate keys: see CheckDuplicateKeys.
-        // Nesting: see CheckShape, which allows what JSON allows.
-        parseConfig.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_ALLOW_DUPLICATE_KEYS |
-                                                            FYPCF_DISABLE_DEPTH_LIMIT);
-        parseConfig.diag = diag_.get();
-        parser_.reset(fy_parser_create(&parseConfig));
-        if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0)
-            throw std::runtime_error("the YAML reader could not be started");
-    }
-
-    // The next document, or null at the end of the text; a load error throws with its position.
-    DocumentPtr Next() {
-        DocumentPtr document(fy_parse_load_document(parser_.get()), DocumentDeleter{parser_.get()});
-        void* iterator = nullptr;
-        if (const fy_diag_error* error = fy_diag_errors_iterate(diag_.get(), &iterator))
-            throw std::runtime_error(std::string(error->msg ? error->msg : "invalid YAML") +
-                                     At(error->line, error->column));
-        if (!document && fy_diag_got_error(diag_.get())) throw std::runtime_error("invalid YAML");
-        return document;
-    }
-
-    // Walks the text's events, which costs memory only for the open collections, and refuses
-    // before any document is built what would make the tree too deep, or what JSON cannot hold
-    // (a mapping or sequence as a key, whose comparison with every other key is quadratic too).
-    // A syntax error ends the walk: loading the documents reports it.
-    void CheckShape() {
-        struct Open {
-            bool mapping;
-            bool atKey;
-        };
-        std::vector<Open> open;
-        const auto event = [this](fy_event* e) {
-            return std::unique_ptr<fy_event, EventDeleter>(e, {parser_.get()});
-        };
-        while (const auto e = event(fy_parser_parse(parser_.get()))) {
-            const bool collection = e->type == FYET_MAPPING_START || e->type == FYET_SEQUENCE_START;
-            if (collection || e->type == FYET_SCALAR || e->type == FYET_ALIAS) {
-                if (!open.empty() && open.back().mapping) {
-                    if (collection && open.back().atKey)
-                        throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" +
-                                                 At(e.get()));
-                    open.back().atKey = !open.back().atKey;
-                }
-            }
-            if (collection) {
-                if (open.size() == MaxNesting)
-                    throw std::runtime_error("the document nests deeper than " + std::to_string(MaxNesting) +
-                                             " levels" + At(e.get()));
-                open.push_back({e->type == FYET_MAPPING_START, true});
-            } else if (e->type == FYET_MAPPING_END || e->type == FYET_SEQUENCE_END) {
-                if (!open.empty()) open.pop_back();
-            }
-        }
-    }
-
-  private:
-    struct EventDeleter {
-        fy_parser* parser;
-        void operator()(fy_event* event) const { fy_parser_event_free(parser, event); }
-    };
-
-    std::unique_ptr<fy_diag, DiagDeleter> diag_;
-    std::unique_ptr<fy_parser, ParserDeleter> parser_;
-};
-
-}  // namespace
-
-std::string KorvaneActionBase::YamlToJson(std::string_view text) {
-    CheckText(text);
-    CheckFlowNesting(text);
-    YamlReader(text).CheckShape();
-    YamlReader reader(text);
-    const auto first = reader.Next();
-    if (!first) return "{}";
-    CheckDocument(fy_document_root(first.get()));
-    while (const auto next = reader.Next()) CheckDocument(fy_document_root(next.get()));
-
-    state = {};
-    state.maxBytesThroughAliases =
-        std::max(MinBytesThroughAliases, BytesThroughAliasesPerTextByte * text.size());
-    const std::optional<Json::Value> value = YamlNodeToJson(fy_document_root(first.get()));
-    // Compact: indentation would make a deep document many times its size, and the commands
-    // parse the text again, so its layout does not matter.
-    return value ? Json::ToCompact(*value) : "{}";
-}
-
-std::optional<Json::Value> KorvaneActionBase::YamlNodeToJson(fy_node* node) {
-    if (!node) return std::nullopt;
-    const bool alias = fy_node_is_alias(node);
-    if (alias) node = ResolveAlias(node);
-    const NestingGuard guard(alias);
-    CountThroughAlias(NodeBytes);
-    switch (fy_node_get_type(node)) {
-        case FYNT_MAPPING:
-            return YamlMappingToJsonObject(node);
-        case FYNT_SEQUENCE:
-            return YamlSequenceToJsonArray(node);
-        case FYNT_SCALAR:
-            return YamlScalarToJsonValue(node);
-    }
-    return std::nullopt;
-}
-
-Json::Value KorvaneActionBase::YamlMappingToJsonObject(fy_node* mapping) {
-    Json::Value object = Json::Value::Object();
-    auto& members = object.Members();
-    // Names that collide keep the first position and the last value; indexed to stay linear.
-    std::unordered_map<std::string, std::size_t> positions;
-    void* iterator = nullptr;
-    while (fy_node_pair* pair = fy_node_mapping_iterate(mapping, &iterator)) {
-        fy_node* key = fy_node_pair_key(pair);
-        if (fy_node_is_alias(key)) key = ResolveAlias(key);
-        if (key && !fy_node_is_scalar(key))
-            throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" + At(key));
-        std::string name(key ? ScalarText(key) : std::string_view());
-        CountThroughAlias(name.size());
-        Json::Value value = YamlNodeToJson(fy_node_pair_value(pair)).value_or(Json::Value());
-        const auto [position, added] = positions.try_emplace(name, members.size());
-        if (added)
-            members.emplace_back(std::move(name), std::move(value));
-        else
-            members[position->second].second = std::move(value);
-    }
-    return object;
-}
-
-Json::Value KorvaneActionBase::YamlSequenceToJsonArray(fy_node* sequence) {
-    Json::Value array = Json::Value::Array();
-    void* iterator = nullptr;
-    while (fy_node* item = fy_node_sequence_iterate(sequence, &iterator))
-        array.Push(YamlNodeToJson(item).value_or(Json::Value()));
-    return array;
-}
-
-std::optional<Json::Value> KorvaneActionBase::YamlScalarToJsonValue(fy_node* scalar) {
+std::string_view TextOf(fy_token* token) {
     std::size_t length = 0;
-    const char* raw = fy_node_get_scalar(scalar, &length);
-    if (!raw) return std::nullopt;
-    const std::string_view text(raw, length);
-    CountThroughAlias(length);
+    const char* text = token ? fy_token_get_text(token, &length) : nullptr;
+    return text ? std::string_view(text, length) : std::string_view();
+}
 
-    // Quoting is how YAML says "this is text": a quoted postal code "01234" must not lose its zero.
-    const fy_node_style style = fy_node_get_style(scalar);
-    if (style == FYNS_SINGLE_QUOTED || style == FYNS_DOUBLE_QUOTED)
-        return Json::Value::String(std::string(text));
-
+// Quoting is how YAML says "this is text": a quoted postal code "01234" must not lose its zero.
+std::optional<Json::Value> YamlScalarToJsonValue(std::string_view text, bool quoted, Mark mark) {
+    if (quoted) return Json::Value::String(std::string(text));
     if (text == "~" || Unicode::EqualsIgnoreCase(text, "null")) return std::nullopt;
     if (Unicode::EqualsIgnoreCase(text, "true")) return Json::Value::Bool(true);
     if (Unicode::EqualsIgnoreCase(text, "false")) return Json::Value::Bool(false);
@@ -478,10 +222,474 @@ std::optional<Json::Value> KorvaneActionBase::YamlScalarToJsonValue(fy_node* sca
             return Json::Value::Number(*number);
         } catch (const std::invalid_argument&) {
             throw std::runtime_error("'" + std::string(text) +
-                                     "' is not a finite number and cannot be written as JSON" + At(scalar));
+                                     "' is not a finite number and cannot be written as JSON" + At(mark));
         }
     }
     return Json::Value::String(std::string(text));
+}
+
+struct DiagDeleter {
+    void operator()(fy_diag* diag) const { fy_diag_destroy(diag); }
+};
+struct ParserDeleter {
+    void operator()(fy_parser* parser) const { fy_parser_destroy(parser); }
+};
+
+// Converts the reader's events as they come, without the reader's document, which costs many
+// times the text. The first document is recorded compactly (an alias as a reference to the node
+// it repeats) and written out once the whole text has been read; the others are only checked.
+//
+// Which failure is reported when a text has several: a collection key or too deep a nesting at
+// once; a syntax error, unless a duplicate key or unknown anchor of an earlier document came
+// first; then the first duplicate key or unknown anchor; then what stopped the conversion.
+class YamlConverter {
+  public:
+    explicit YamlConverter(std::string_view text)
+        : maxBytesThroughAliases_(
+              std::max(MinBytesThroughAliases, BytesThroughAliasesPerTextByte * text.size())),
+          noNames_(0, NameHash{this}, NameEqual{this}) {
+        fy_diag_cfg diagConfig;
+        fy_diag_cfg_default(&diagConfig);
+        diagConfig.fp = nullptr;
+        diagConfig.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+        diag_.reset(fy_diag_create(&diagConfig));
+        if (!diag_) throw std::runtime_error("the YAML reader could not be started");
+        fy_diag_set_collect_errors(diag_.get(), true);
+
+        fy_parse_cfg parseConfig{};
+        // Duplicate keys are found here, in linear time; nesting is limited here to what JSON allows.
+        parseConfig.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_ALLOW_DUPLICATE_KEYS |
+                                                            FYPCF_DISABLE_DEPTH_LIMIT);
+        parseConfig.diag = diag_.get();
+        parser_.reset(fy_parser_create(&parseConfig));
+        if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0)
+            throw std::runtime_error("the YAML reader could not be started");
+    }
+
+    std::string Convert() {
+        while (const auto event = Next()) {
+            switch (event->type) {
+                case FYET_DOCUMENT_START:
+                    StartDocument();
+                    break;
+                case FYET_DOCUMENT_END:
+                    inDocument_ = false;
+                    break;
+                case FYET_MAPPING_START:
+                case FYET_SEQUENCE_START:
+                    StartCollection(event.get());
+                    break;
+                case FYET_MAPPING_END:
+                case FYET_SEQUENCE_END:
+                    EndCollection();
+                    break;
+                case FYET_SCALAR:
+                    Scalar(event.get());
+                    break;
+                case FYET_ALIAS:
+                    Alias(event.get());
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (readerError_) throw std::runtime_error(readerError_->message);
+        if (conversionError_) throw std::runtime_error(*conversionError_);
+        std::string json;
+        // Compact: indentation would make a deep document many times its size, and the commands
+        // parse the text again, so its layout does not matter.
+        if (entries_.empty() || (entries_[0].kind == Kind::Value && Text(entries_[0]) == "null")) return "{}";
+        YamlNodeToJson(0, json);
+        return json;
+    }
+
+  private:
+    enum class Kind : std::uint8_t { Value, Name, Array, Object, Alias };
+    // One node of the first document, in document order; a member is its Name and then its value.
+    struct Entry {
+        Kind kind;
+        // Of a Name: some key of its mapping with this name was written out, not an alias.
+        bool writtenKey = false;
+        // Of an Object: two of its members have the same name and are settled when it is written.
+        bool namesCollide = false;
+        // Value, Name: where its JSON text starts in texts_; Array, Object: the entry after its
+        // last; Alias: the entry it repeats.
+        std::size_t at;
+        // Value, Name: the length of its JSON text.
+        std::size_t size = 0;
+    };
+
+    // What an alias needs of the node its anchor names.
+    struct Anchor {
+        // Bumped by every definition, so that a collection closing after its anchor was redefined
+        // inside it leaves the newer definition alone.
+        std::uint64_t definition = 0;
+        bool complete = false;
+        bool scalar = false;
+        // A scalar: its text and quoting, for an alias key, or to be typed where an alias
+        // repeats a key.
+        std::string text;
+        bool quoted = false;
+        // Its entry, which aliases refer to; a key has none until an alias repeats it as a value.
+        bool written = false;
+        std::size_t entry = 0;
+        // Of a scalar its place; of a collection, for a refused key, the place of its first scalar.
+        Mark mark;
+        // What the node would add to a tree, and its levels, itself included.
+        std::size_t bytes = 0;
+        int levels = 1;
+    };
+
+    struct NameHash {
+        const YamlConverter* converter;
+        std::size_t operator()(std::size_t entry) const {
+            return std::hash<std::string_view>()(converter->Text(converter->entries_[entry]));
+        }
+    };
+    struct NameEqual {
+        const YamlConverter* converter;
+        bool operator()(std::size_t a, std::size_t b) const {
+            return converter->Text(converter->entries_[a]) == converter->Text(converter->entries_[b]);
+        }
+    };
+    // A mapping's keys so far, as their Name entries.
+    using Names = std::unordered_set<std::size_t, NameHash, NameEqual>;
+
+    struct Open {
+        bool mapping;
+        bool atKey = true;
+        std::size_t entry;
+        std::size_t textsSize;
+        std::size_t bytes = NodeBytes;
+        int levels = 1;
+        std::string anchor;
+        std::uint64_t definition = 0;
+        Names names;
+        // The anchors that its alias keys name.
+        std::unordered_set<std::string> aliasKeys;
+    };
+
+    struct Failure {
+        std::string message;
+        int document;
+    };
+
+    struct EventDeleter {
+        fy_parser* parser;
+        void operator()(fy_event* event) const { fy_parser_event_free(parser, event); }
+    };
+    using EventPtr = std::unique_ptr<fy_event, EventDeleter>;
+
+    // The next event, or none at the end of the text; a syntax error throws with its position.
+    EventPtr Next() {
+        EventPtr event(fy_parser_parse(parser_.get()), EventDeleter{parser_.get()});
+        if (event || !fy_parser_get_stream_error(parser_.get())) return event;
+        // A document that was read in full is checked before the next one is read.
+        if (readerError_ && (readerError_->document < document_ || !inDocument_))
+            throw std::runtime_error(readerError_->message);
+        void* iterator = nullptr;
+        const fy_diag_error* error = fy_diag_errors_iterate(diag_.get(), &iterator);
+        if (!error) throw std::runtime_error("invalid YAML");
+        throw std::runtime_error(std::string(error->msg ? error->msg : "invalid YAML") +
+                                 At(error->line, error->column));
+    }
+
+    std::string_view Text(const Entry& entry) const {
+        return std::string_view(texts_).substr(entry.at, entry.size);
+    }
+
+    // Failures found while the text is still being read; only the first of each kind counts.
+    void ReaderFailure(std::string message) {
+        if (!readerError_) readerError_ = Failure{std::move(message), document_};
+        converting_ = false;
+    }
+    void ConversionFailure(std::string message) {
+        if (!conversionError_) conversionError_ = std::move(message);
+        converting_ = false;
+    }
+
+    void StartDocument() {
+        ++document_;
+        inDocument_ = true;
+        converting_ = document_ == 1;
+        anchors_.clear();
+    }
+
+    // Whether the node about to come is a key; a mapping's nodes alternate between key and value.
+    bool NextIsKey() {
+        if (open_.empty() || !open_.back().mapping) return false;
+        Open& mapping = open_.back();
+        mapping.atKey = !mapping.atKey;
+        return !mapping.atKey;
+    }
+
+    // Adds a finished node to the collection around it.
+    void Finished(std::size_t bytes, int levels) {
+        if (open_.empty()) return;
+        Open& parent = open_.back();
+        parent.bytes += bytes;
+        parent.levels = std::max(parent.levels, levels + 1);
+    }
+
+    std::size_t AddText(Kind kind, const Json::Value& value) {
+        const std::size_t at = texts_.size();
+        Json::Write(texts_, value, false);
+        entries_.push_back({kind, false, false, at, texts_.size() - at});
+        return entries_.size() - 1;
+    }
+
+    // The first scalar below the collections just opened marks them, for a key that names one of them.
+    void MarkFirstScalar(Mark mark) {
+        for (const auto& [name, definition] : awaitingFirstScalar_) {
+            Anchor& anchor = anchors_[name];
+            if (anchor.definition == definition) anchor.mark = mark;
+        }
+        awaitingFirstScalar_.clear();
+    }
+
+    Anchor& Define(fy_token* token) {
+        Anchor& anchor = anchors_[std::string(TextOf(token))];
+        anchor = Anchor();
+        anchor.definition = ++definitions_;
+        return anchor;
+    }
+
+    void StartCollection(fy_event* event) {
+        const bool mapping = event->type == FYET_MAPPING_START;
+        if (NextIsKey())
+            throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" +
+                                     At(MarkOf(event)));
+        if (open_.size() == MaxNesting) throw std::runtime_error(NestsTooDeep() + At(MarkOf(event)));
+        if (!collectionJustOpened_) awaitingFirstScalar_.clear();
+        collectionJustOpened_ = true;
+
+        Open opened{mapping, true, entries_.size(), texts_.size(), NodeBytes, 1, {}, 0, noNames_, {}};
+        if (fy_token* token = mapping ? event->mapping_start.anchor : event->sequence_start.anchor) {
+            opened.anchor = TextOf(token);
+            opened.definition = Define(token).definition;
+            awaitingFirstScalar_.emplace_back(opened.anchor, opened.definition);
+        }
+        if (converting_) entries_.push_back({mapping ? Kind::Object : Kind::Array, false, false, 0, 0});
+        open_.push_back(std::move(opened));
+    }
+
+    void EndCollection() {
+        collectionJustOpened_ = false;
+        awaitingFirstScalar_.clear();
+        if (open_.empty()) return;
+        Open closed = std::move(open_.back());
+        open_.pop_back();
+        if (converting_) {
+            entries_[closed.entry].at = entries_.size();
+        } else if (closed.entry < entries_.size()) {
+            // Only checked: its keys are no longer needed.
+            entries_.resize(closed.entry);
+            texts_.resize(closed.textsSize);
+        }
+        if (!closed.anchor.empty()) {
+            Anchor& anchor = anchors_[closed.anchor];
+            if (anchor.definition == closed.definition) {
+                anchor.complete = anchor.written = true;
+                anchor.entry = closed.entry;
+                anchor.bytes = closed.bytes;
+                anchor.levels = closed.levels;
+            }
+        }
+        Finished(closed.bytes, closed.levels);
+    }
+
+    // A key's name, checked against the mapping's other keys. Keys are the same as the reader
+    // judges them: written keys by their text whatever the quoting, alias keys by their anchor.
+    // A written key and an alias key, or two alias keys, may still give the same name: the member
+    // then keeps the first position and takes the last value.
+    void Key(std::string_view text, bool throughAlias, Mark mark) {
+        Open& mapping = open_.back();
+        mapping.bytes += text.size();
+        if (!converting_ && throughAlias) return;
+        const std::size_t entry = AddText(Kind::Name, Json::Value::String(std::string(text)));
+        const auto [found, added] = mapping.names.insert(entry);
+        if (!added && !throughAlias && entries_[*found].writtenKey)
+            return ReaderFailure("duplicate key" + At(mark));
+        if (!added && converting_) entries_[mapping.entry].namesCollide = true;
+        if (!throughAlias) entries_[*found].writtenKey = true;
+    }
+
+    // A value at this level would lie deeper than a JSON reader takes.
+    bool TooDeep(int levels) {
+        if (static_cast<int>(open_.size()) + levels <= MaxNesting) return false;
+        ConversionFailure("YAML aliases nest the document deeper than " + std::to_string(MaxNesting) +
+                          " levels");
+        return true;
+    }
+
+    // Records a scalar value; answers whether it did.
+    bool Value(std::string_view text, bool quoted, Mark mark) {
+        if (!converting_ || TooDeep(1)) return false;
+        try {
+            const std::optional<Json::Value> value = YamlScalarToJsonValue(text, quoted, mark);
+            AddText(Kind::Value, value.value_or(Json::Value()));
+            return true;
+        } catch (const std::runtime_error& e) {
+            ConversionFailure(e.what());
+            return false;
+        }
+    }
+
+    void Scalar(fy_event* event) {
+        collectionJustOpened_ = false;
+        const Mark mark = MarkOf(event);
+        MarkFirstScalar(mark);
+        const std::string_view text = TextOf(event->scalar.value);
+        const fy_scalar_style style =
+            event->scalar.value ? fy_token_scalar_style(event->scalar.value) : FYSS_PLAIN;
+        const bool quoted = style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED;
+        const std::size_t entry = entries_.size();
+        bool written = false;
+        if (NextIsKey()) {
+            Key(text, false, mark);
+        } else {
+            written = Value(text, quoted, mark);
+            Finished(NodeBytes + text.size(), 1);
+        }
+        if (event->scalar.anchor) {
+            Anchor& anchor = Define(event->scalar.anchor);
+            anchor.complete = anchor.scalar = true;
+            anchor.written = written;
+            anchor.entry = entry;
+            anchor.mark = mark;
+            anchor.bytes = NodeBytes + text.size();
+            // Only the first document is converted, so only its scalars are kept.
+            if (converting_) anchor.text = text;
+            anchor.quoted = quoted;
+        }
+    }
+
+    void Alias(fy_event* event) {
+        collectionJustOpened_ = false;
+        const Mark mark = MarkOf(event);
+        MarkFirstScalar(mark);
+        const std::string name(TextOf(event->alias.anchor));
+        const bool key = NextIsKey();
+        const auto found = anchors_.find(name);
+        if (found == anchors_.end()) return ReaderFailure("unknown anchor '" + name + "'" + At(mark));
+        Anchor& anchor = found->second;
+        if (key) {
+            if (!open_.back().aliasKeys.insert(name).second) return ReaderFailure("duplicate key" + At(mark));
+            if (!anchor.scalar && converting_)
+                return ConversionFailure("a mapping or sequence cannot be a key of a JSON object" +
+                                         At(anchor.mark));
+            return Key(anchor.text, true, anchor.mark);
+        }
+        Finished(anchor.bytes, anchor.levels);
+        if (!converting_ || TooDeep(anchor.complete ? anchor.levels : MaxNesting + 1)) return;
+        bytesThroughAliases_ += anchor.bytes;
+        if (bytesThroughAliases_ > maxBytesThroughAliases_)
+            return ConversionFailure("YAML aliases expand to more than " +
+                                     std::to_string(maxBytesThroughAliases_) + " bytes");
+        if (!anchor.written) {
+            // A key repeated as a value: typed once, then referred to as any other node.
+            anchor.entry = entries_.size();
+            anchor.written = Value(anchor.text, anchor.quoted, anchor.mark);
+            return;
+        }
+        entries_.push_back({Kind::Alias, false, false, anchor.entry, 0});
+    }
+
+    // Writes the node at `entry` and answers the entry after it.
+    std::size_t YamlNodeToJson(std::size_t entry, std::string& json) const {
+        const Entry& node = entries_[entry];
+        switch (node.kind) {
+            case Kind::Object:
+                YamlMappingToJsonObject(entry, json);
+                return node.at;
+            case Kind::Array:
+                YamlSequenceToJsonArray(entry, json);
+                return node.at;
+            case Kind::Alias:
+                YamlNodeToJson(node.at, json);
+                break;
+            case Kind::Value:
+            case Kind::Name:
+                json += Text(node);
+                break;
+        }
+        return entry + 1;
+    }
+
+    void YamlSequenceToJsonArray(std::size_t entry, std::string& json) const {
+        json += '[';
+        for (std::size_t item = entry + 1; item < entries_[entry].at;) {
+            if (item > entry + 1) json += ',';
+            item = YamlNodeToJson(item, json);
+        }
+        json += ']';
+    }
+
+    void YamlMappingToJsonObject(std::size_t entry, std::string& json) const {
+        json += '{';
+        if (entries_[entry].namesCollide) {
+            // Names that collide keep the first position and the last value: members as the
+            // entries of their name and their value.
+            std::vector<std::pair<std::size_t, std::size_t>> members;
+            std::unordered_map<std::string_view, std::size_t> positions;
+            for (std::size_t name = entry + 1; name < entries_[entry].at; name = Skip(name + 1)) {
+                const auto [position, added] = positions.try_emplace(Text(entries_[name]), members.size());
+                if (added)
+                    members.emplace_back(name, name + 1);
+                else
+                    members[position->second].second = name + 1;
+            }
+            for (const auto& [name, value] : members) {
+                if (name > entry + 1) json += ',';
+                json += Text(entries_[name]);
+                json += ':';
+                YamlNodeToJson(value, json);
+            }
+        } else {
+            for (std::size_t name = entry + 1; name < entries_[entry].at;) {
+                if (name > entry + 1) json += ',';
+                json += Text(entries_[name]);
+                json += ':';
+                name = YamlNodeToJson(name + 1, json);
+            }
+        }
+        json += '}';
+    }
+
+    // The entry after the node at `entry`, without writing it.
+    std::size_t Skip(std::size_t entry) const {
+        const Entry& node = entries_[entry];
+        return node.kind == Kind::Object || node.kind == Kind::Array ? node.at : entry + 1;
+    }
+
+    std::unique_ptr<fy_diag, DiagDeleter> diag_;
+    std::unique_ptr<fy_parser, ParserDeleter> parser_;
+    const std::size_t maxBytesThroughAliases_;
+
+    std::vector<Entry> entries_;
+    std::string texts_;
+    // What every mapping's keys start from.
+    const Names noNames_;
+    std::vector<Open> open_;
+    std::unordered_map<std::string, Anchor> anchors_;
+    std::uint64_t definitions_ = 0;
+    std::vector<std::pair<std::string, std::uint64_t>> awaitingFirstScalar_;
+    bool collectionJustOpened_ = false;
+
+    int document_ = 0;
+    bool inDocument_ = false;
+    bool converting_ = false;
+    std::size_t bytesThroughAliases_ = 0;
+    std::optional<Failure> readerError_;
+    std::optional<std::string> conversionError_;
+};
+
+}  // namespace
+
+std::string KorvaneActionBase::YamlToJson(std::string_view text) {
+    CheckText(text);
+    CheckFlowNesting(text);
+    return YamlConverter(text).Convert();
 }
 
 }  // namespace Korvane::Cli::Actions

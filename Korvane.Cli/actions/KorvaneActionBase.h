@@ -7,8 +7,6 @@
 
 #include "Korvane.Cli/actions/ActionBase.h"
 
-struct fy_node;
-
 namespace Korvane::Cli::Http {
 class KorvaneHttpClient;
 }
@@ -23,10 +21,6 @@ class KorvaneActionBase : public ActionBase {
 
     // YAML input files become JSON text; scalars are typed by their text (quoted ones stay strings).
     static std::string YamlToJson(std::string_view text);
-    static std::optional<Json::Value> YamlNodeToJson(fy_node* node);
-    static Json::Value YamlMappingToJsonObject(fy_node* mapping);
-    static Json::Value YamlSequenceToJsonArray(fy_node* sequence);
-    static std::optional<Json::Value> YamlScalarToJsonValue(fy_node* scalar);
 
   protected:
     KorvaneActionBase();

@@ -74,8 +74,19 @@ TEST(YamlToJson, MappingKeys) {
 TEST(YamlToJson, AliasesAreWrittenInFull) {
     EXPECT_EQ(Convert("a: &x {p: 1, q: [2, 3]}\nb: *x\nc: [*x]"),
               R"({"a":{"p":1,"q":[2,3]},"b":{"p":1,"q":[2,3]},"c":[{"p":1,"q":[2,3]}]})");
-    // A redefined anchor: each alias takes the latest definition before it.
-    EXPECT_EQ(Convert("a: &x 1\nb: *x\nc: &x 2\nd: *x"), R"({"a":1,"b":1,"c":2,"d":2})");
+    const Case cases[] = {
+        // A redefined anchor: each alias takes the latest definition before it, also one inside
+        // the node that the anchor first named.
+        {"a: &x 1\nb: *x\nc: &x 2\nd: *x", R"({"a":1,"b":1,"c":2,"d":2})"},
+        {"a: &x [&x 1, *x]\nb: *x", R"({"a":[1,1],"b":1})"},
+        // Names that collide inside a repeated mapping are settled in every copy.
+        {"base: &b {k: &n a, *n : 1, a: 2}\ncopy: *b", R"({"base":{"k":"a","a":2},"copy":{"k":"a","a":2}})"},
+        // A key repeated as a value is typed as a value; a key itself is not.
+        {"&k 42: x\ny: *k\nz: *k", R"({"42":"x","y":42,"z":42})"},
+        {"&k NaN: x\ny: 1", R"({"NaN":"x","y":1})"},
+        {"a: &x 1\nb: &y [*x, *x]\nc: [*y, *y]", R"({"a":1,"b":[1,1],"c":[[1,1],[1,1]]})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
 }
 
 TEST(YamlToJson, FailuresCarryTheReadersMessage) {
@@ -98,6 +109,8 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         {"a: 1\n---\nb: 1\nb: 2", "duplicate key at line 4, column 1"},
         {"a: [1, 2", "at line"},
         {"a: *nope", "unknown anchor 'nope' at line 1, column 5"},
+        // An alias names an anchor before it.
+        {"a: *x\nb: &x 1", "unknown anchor 'x' at line 1, column 5"},
         // Documents after the first are read and checked too.
         {"a: 1\n---\nb: [", "at line"},
         {"a: 1\n---\nb: *gone", "unknown anchor 'gone' at line 3, column 5"},
@@ -131,9 +144,19 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         {"a: it's\nb: " + std::string(300, '['),
          "the document nests deeper than 256 levels at line 2, column 260"},
         // Block levels and flow levels together.
-        {"a:\n  b: " + std::string(255, '[') + std::string(255, ']'), "the document nests deeper than 256 levels"},
+        {"a:\n  b: " + std::string(255, '[') + std::string(255, ']'),
+         "the document nests deeper than 256 levels"},
         {"a:\n" + std::string(100000, '['),
          "the document nests deeper than 256 levels at line 2, column 257"},
+        // Of several faults: a collection key or too deep a nesting at once, then the reader's
+        // faults of each document in turn, then what stops the conversion.
+        {"a: NaN\nb: 1\na: 2", "duplicate key at line 3, column 1"},
+        {"a: *nope\n---\nb: [", "unknown anchor 'nope' at line 1, column 5"},
+        {"a: 1\na: 2\n---\nb: [", "duplicate key at line 2, column 1"},
+        {"a: 1\na: 2\n---\n? [1]\n: x",
+         "a mapping or sequence cannot be a key of a JSON object at line 4, column 3"},
+        {"a: [1\n---\nb: 1\nb: 2", "flow sequence"},
+        {"a: NaN\nb: *x", "unknown anchor 'x'"},
     };
     for (const auto& c : cases) {
         try {
