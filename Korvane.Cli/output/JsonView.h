@@ -22,6 +22,8 @@ class JsonView {
     bool IsArray() const { return kind_ == Json::Kind::Array; }
     bool IsContainer() const { return IsObject() || IsArray(); }
     bool AsBool() const { return token_ == "true"; }
+    // The value as written.
+    std::string_view Raw() const { return token_; }
     // The string's content, its escapes decoded into `scratch` when it has any, or the number's
     // text; empty for the other kinds.
     std::string_view Text(std::string& scratch) const;

@@ -8,31 +8,35 @@
 
 namespace Korvane::Cli::Output {
 
-// The items of a list to print: those of a parsed array, or the texts of the items of an array
-// that was only checked (Json::ArrayItems), each parsed while it is printed and dropped after,
-// so that a long list is never held as one tree.
+// The items of a list to print: those of a parsed array, the texts of the items of an array
+// that was only checked (Json::ArrayItems), or those of an array read in place. Checked items
+// are read where they stand while they are printed, so that a long list is never held as one
+// tree.
 class ListItems {
   public:
     // Any value: another kind than an array has no items.
     explicit ListItems(const Json::Value& list) : list_(&list) {}
     explicit ListItems(const std::vector<std::string_view>& texts) : texts_(&texts) {}
+    // An array's view; another kind has no items.
+    explicit ListItems(const JsonView& array) : view_(array) {}
 
-    std::size_t Size() const { return list_ != nullptr ? list_->Items().size() : texts_->size(); }
-    bool Empty() const { return list_ != nullptr ? list_->Items().empty() : texts_->empty(); }
-    // The list itself when it is a value of another kind than an array.
-    const Json::Value* NotAnArray() const { return list_ != nullptr && !list_->IsArray() ? list_ : nullptr; }
-    // The first item; the list must not be empty.
-    Json::Value First() const {
-        return list_ != nullptr ? list_->Items().front() : Json::Parse(texts_->front());
+    std::size_t Size() const {
+        if (list_ != nullptr) return list_->Items().size();
+        return texts_ != nullptr ? texts_->size() : view_.ItemCount();
     }
-
-    template <typename Visit>
-    void ForEach(Visit&& visit) const {
-        if (list_ != nullptr) {
-            for (const Json::Value& item : list_->Items()) visit(item);
-            return;
-        }
-        for (const std::string_view text : *texts_) visit(static_cast<const Json::Value&>(Json::Parse(text)));
+    bool Empty() const {
+        if (list_ != nullptr) return list_->Items().empty();
+        return texts_ != nullptr ? texts_->empty() : !view_.IsArray() || view_.Empty();
+    }
+    // The list itself when it is a parsed value of another kind than an array.
+    const Json::Value* NotAnArray() const { return list_ != nullptr && !list_->IsArray() ? list_ : nullptr; }
+    // The first item, parsed; the list must not be empty.
+    Json::Value First() const {
+        if (list_ != nullptr) return list_->Items().front();
+        if (texts_ != nullptr) return Json::Parse(texts_->front());
+        JsonView::Entries entries(view_);
+        entries.Next();
+        return Json::Parse(entries.Value().Raw());
     }
 
     // Each item as it stands: the parsed value, or a view of its checked text, never parsed.
@@ -40,14 +44,17 @@ class ListItems {
     void ForEachInPlace(Visit&& visit) const {
         if (list_ != nullptr) {
             for (const Json::Value& item : list_->Items()) visit(item);
-            return;
+        } else if (texts_ != nullptr) {
+            for (const std::string_view text : *texts_) visit(JsonView(text));
+        } else {
+            ForEachItem(view_, visit);
         }
-        for (const std::string_view text : *texts_) visit(JsonView(text));
     }
 
   private:
     const Json::Value* list_ = nullptr;
     const std::vector<std::string_view>* texts_ = nullptr;
+    JsonView view_;
 };
 
 }  // namespace Korvane::Cli::Output

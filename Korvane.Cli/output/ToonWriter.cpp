@@ -1,6 +1,7 @@
 #include "Korvane.Cli/output/ToonWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "Korvane.Cli/output/OutputFormatter.h"
@@ -18,18 +19,34 @@ void Indent(std::string& out, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-bool IsContainer(const Json::Value& value) {
-    return value.IsObject() || value.IsArray();
-}
-
 // U+0080 to U+009F, the C1 controls, are the two bytes C2 80 to C2 9F.
 bool IsC1Control(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
            static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
-bool IsC0OrDel(unsigned char c) {
+constexpr bool IsC0OrDel(unsigned char c) {
     return c < 0x20 || c == 0x7F;
+}
+
+// The ASCII characters that get a string quoted wherever they stand: the controls, DEL and
+// those the reader gives a meaning.
+constexpr std::array<bool, 0x80> QuotedAsciiTable() {
+    std::array<bool, 0x80> quoted{};
+    for (unsigned char c = 0; c < 0x80; ++c) quoted[c] = IsC0OrDel(c);
+    for (const char c : std::string_view("\",:[\\]{}")) quoted[static_cast<unsigned char>(c)] = true;
+    return quoted;
+}
+constexpr std::array<bool, 0x80> QuotedAscii = QuotedAsciiTable();
+
+bool HasOneMember(const Json::Value& value) {
+    return value.IsObject() && value.Members().size() == 1;
+}
+
+bool HasOneMember(const JsonView& value) {
+    if (!value.IsObject()) return false;
+    JsonView::Entries entries(value);
+    return entries.Next() && !entries.Next();
 }
 
 // Appends each value through `append`, with ',' between them.
@@ -72,31 +89,42 @@ std::string ToonWriter::Write(const Json::Value& root) {
     return out;
 }
 
-void ToonWriter::AppendObject(std::string& out, const Json::Value& object, int depth) {
-    for (const auto& [name, value] : object.Members()) AppendField(out, name, value, depth);
+template <typename Node>
+void ToonWriter::AppendObject(std::string& out, const Node& object, int depth) {
+    ForEachMember(object,
+                  [&](std::string_view name, const Node& value) { AppendField(out, name, value, depth); });
 }
 
-void ToonWriter::AppendField(std::string& out, const std::string& name, const Json::Value& value, int depth) {
+template <typename Node>
+void ToonWriter::AppendField(std::string& out, std::string_view name, const Node& value, int depth) {
     std::string key;
     EncodeKeySegment(key, name);
-    const Json::Value* current = &value;
-    while (const Json::Member* single = TryGetSingleProperty(*current)) {
-        key.push_back('.');
-        EncodeKeySegment(key, single->first);
-        current = &single->second;
+    AppendKeyed(out, key, value, depth);
+}
+
+template <typename Node>
+void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& value, int depth) {
+    // A chain of objects of one member each folds into one dotted key.
+    if (HasOneMember(value)) {
+        ForEachMember(value, [&](std::string_view name, const Node& inner) {
+            key.push_back('.');
+            EncodeKeySegment(key, name);
+            AppendKeyed(out, key, inner, depth);
+        });
+        return;
     }
-    if (current->IsArray()) {
-        AppendArray(out, key, ListItems(*current), depth, nullptr);
+    if (value.IsArray()) {
+        AppendArray(out, key, ListItems(value), depth, nullptr);
         return;
     }
     Indent(out, depth);
     out += key;
-    if (current->IsObject()) {
+    if (value.IsObject()) {
         out += ":\n";
-        AppendObject(out, *current, depth + 1);
+        AppendObject(out, value, depth + 1);
     } else {
         out += ": ";
-        FormatScalar(out, *current);
+        FormatScalar(out, value);
         out.push_back('\n');
     }
 }
@@ -116,34 +144,35 @@ void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListI
         return;
     }
     ArrayShape shape;
-    bool first = true;
-    items.ForEach([&](const Json::Value& item) {
-        if (IsContainer(item)) shape.scalars = false;
-        if (first) {
-            first = false;
-            shape.tabular = item.IsObject() && !item.Members().empty();
-            for (const auto& [name, value] : item.Members()) {
+    std::size_t count = 0;
+    items.ForEachInPlace([&](const auto& item) {
+        ++count;
+        if (item.IsObject() || item.IsArray()) shape.scalars = false;
+        if (count == 1) {
+            shape.tabular = item.IsObject() && !IsEmptyContainer(item);
+            ForEachMember(item, [&](std::string_view name, const auto&) {
                 if (!IsIdentifier(name)) shape.tabular = false;
-                shape.fields.push_back(name);
-            }
+                shape.fields.emplace_back(name);
+            });
         }
         if (!shape.tabular) return;
-        const std::vector<Json::Member>& members = item.Members();
-        if (!item.IsObject() || members.size() != shape.fields.size()) {
-            shape.tabular = false;
-            return;
-        }
-        for (std::size_t i = 0; i < members.size(); ++i)
-            if (members[i].first != shape.fields[i] || IsContainer(members[i].second)) shape.tabular = false;
+        std::size_t field = 0;
+        ForEachMember(item, [&](std::string_view name, const auto& value) {
+            if (field >= shape.fields.size() || name != shape.fields[field] || value.IsObject() ||
+                value.IsArray())
+                shape.tabular = false;
+            ++field;
+        });
+        if (!item.IsObject() || field != shape.fields.size()) shape.tabular = false;
     });
-    char count[24];
+    char digits[24];
     out.push_back('[');
-    out.append(count, std::to_chars(count, count + sizeof count, items.Size()).ptr);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
     out.push_back(']');
     if (shape.scalars) {
         out += ": ";
         bool firstItem = true;
-        items.ForEach([&](const Json::Value& item) {
+        items.ForEachInPlace([&](const auto& item) {
             if (!firstItem) out.push_back(',');
             firstItem = false;
             FormatScalar(out, item);
@@ -154,23 +183,29 @@ void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListI
         out.push_back('{');
         Join(out, shape.fields, [&out](const std::string& field) { out += field; });
         out += "}:\n";
-        items.ForEach([&](const Json::Value& item) {
+        items.ForEachInPlace([&](const auto& item) {
             Indent(out, depth + 1);
-            Join(out, item.Members(), [&out](const Json::Member& field) { FormatScalar(out, field.second); });
+            bool firstField = true;
+            ForEachMember(item, [&](std::string_view, const auto& value) {
+                if (!firstField) out.push_back(',');
+                firstField = false;
+                FormatScalar(out, value);
+            });
             out.push_back('\n');
             WriteFullBlock(out, target);
         });
     } else {
         out += ":\n";
-        items.ForEach([&](const Json::Value& item) {
+        items.ForEachInPlace([&](const auto& item) {
             AppendListItem(out, item, depth + 1);
             WriteFullBlock(out, target);
         });
     }
 }
 
-void ToonWriter::AppendListItem(std::string& out, const Json::Value& element, int depth) {
-    if (!IsContainer(element)) {
+template <typename Node>
+void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth) {
+    if (!element.IsObject() && !element.IsArray()) {
         Indent(out, depth);
         out += "- ";
         FormatScalar(out, element);
@@ -194,17 +229,15 @@ void ToonWriter::AppendListItem(std::string& out, const Json::Value& element, in
     out[dash + 1] = ' ';
 }
 
-const Json::Member* ToonWriter::TryGetSingleProperty(const Json::Value& object) {
-    return object.IsObject() && object.Members().size() == 1 ? &object.Members().front() : nullptr;
-}
-
-void ToonWriter::FormatScalar(std::string& out, const Json::Value& value) {
-    switch (value.GetKind()) {
+template <typename Node>
+void ToonWriter::FormatScalar(std::string& out, const Node& value) {
+    std::string scratch;
+    switch (KindOf(value)) {
         case Json::Kind::String:
-            EncodeString(out, value.Text());
+            EncodeString(out, TextOf(value, scratch));
             return;
         case Json::Kind::Number:
-            out += value.Text();
+            out += TextOf(value, scratch);
             return;
         case Json::Kind::Boolean:
             out += value.AsBool() ? "true" : "false";
@@ -240,8 +273,8 @@ bool ToonWriter::NeedsQuoting(std::string_view text) {
     if (text == "true" || text == "false" || text == "null" || text.front() == '-' || IsNumericLike(text))
         return true;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (std::string_view("\",:[\\]{}").find(text[i]) != std::string_view::npos) return true;
-        if (IsC0OrDel(static_cast<unsigned char>(text[i])) || IsC1Control(text, i)) return true;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 ? QuotedAscii[byte] : IsC1Control(text, i)) return true;
     }
     return false;
 }
@@ -253,12 +286,17 @@ bool ToonWriter::IsNumericLike(std::string_view text) {
 
 bool ToonWriter::IsIdentifier(std::string_view text) {
     if (text.empty()) return false;
-    std::size_t pos = 0;
-    const char32_t first = Unicode::DecodeUtf8(text, pos);
-    if (first != U'_' && !Unicode::IsLetter(first)) return false;
-    while (pos < text.size()) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const bool first = pos == 0;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {  // ASCII without a lookup
+            ++pos;
+            const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+            if (!letter && (first || byte < '0' || byte > '9')) return false;
+            continue;
+        }
         const char32_t c = Unicode::DecodeUtf8(text, pos);
-        if (c != U'_' && !Unicode::IsLetterOrDigit(c)) return false;
+        if (!(first ? Unicode::IsLetter(c) : Unicode::IsLetterOrDigit(c))) return false;
     }
     return true;
 }

@@ -24,16 +24,23 @@ class ToonWriter {
     static void WriteList(const ListItems& items, OutputTarget& out);
 
   private:
-    static void AppendObject(std::string& out, const Json::Value& object, int depth);
-    static void AppendField(std::string& out, const std::string& name, const Json::Value& value, int depth);
+    // Each takes a parsed value or a view of checked text alike.
+    template <typename Node>
+    static void AppendObject(std::string& out, const Node& object, int depth);
+    template <typename Node>
+    static void AppendField(std::string& out, std::string_view name, const Node& value, int depth);
+    // The field under `key`, its chain of single-member objects folded into the key.
+    template <typename Node>
+    static void AppendKeyed(std::string& out, std::string& key, const Node& value, int depth);
     // `key` is empty for an array without a key (the root, or a list item). `target`, when
     // given, takes each full block between two items.
     static void AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
                             OutputTarget* target);
-    static void AppendListItem(std::string& out, const Json::Value& element, int depth);
-    static const Json::Member* TryGetSingleProperty(const Json::Value& object);
+    template <typename Node>
+    static void AppendListItem(std::string& out, const Node& element, int depth);
     // The text builders append to the buffer, so that no piece is built apart and copied.
-    static void FormatScalar(std::string& out, const Json::Value& value);
+    template <typename Node>
+    static void FormatScalar(std::string& out, const Node& value);
     static void EncodeString(std::string& out, std::string_view text);
     static void EncodeKeySegment(std::string& out, std::string_view segment);
     static bool NeedsQuoting(std::string_view text);

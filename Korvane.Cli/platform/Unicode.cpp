@@ -73,7 +73,16 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
+namespace {
+// An ASCII byte is a whole character: one that is not white space ends a trim at once.
+bool IsAsciiNonBlank(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && !IsWhiteSpace(byte);
+}
+}  // namespace
+
 std::string_view TrimStart(std::string_view text) {
+    if (!text.empty() && IsAsciiNonBlank(text.front())) return text;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t next = pos;
@@ -84,6 +93,8 @@ std::string_view TrimStart(std::string_view text) {
 }
 
 std::string_view TrimEnd(std::string_view text) {
+    // No sequence ends in an ASCII byte but that byte itself.
+    if (!text.empty() && IsAsciiNonBlank(text.back())) return text;
     // Walk forward so that multi-byte white space at the end is recognised.
     std::size_t end = 0;
     for (std::size_t pos = 0; pos < text.size();) {

@@ -95,7 +95,13 @@ TEST(ToonWriter, QuotesOnlyStringsThatWouldReadBackAsSomethingElse) {
 TEST(ToonWriter, AListWrittenItemByItemMatchesTheTree) {
     for (const char* json : {R"([1, "a", null, true])", R"([{"a":1,"b":"x"},{"a":2,"b":null}])",
                              R"([{"a":1},{"b":1}])", R"([{"a":1},{"a":[1]}])", R"([{"a b":1},{"a b":2}])",
-                             R"([{}, [], [1, [2]], "s"])", R"([{"a":1}, 5])"}) {
+                             R"([{}, [], [1, [2]], "s"])", R"([{"a":1}, 5])",
+                             // Read in place: escaped names equal to plain ones, folded chains,
+                             // blanks, escapes inside strings, identifiers beyond ASCII.
+                             R"([ {"n\u0061me" : "a\"b\\", "x1":1} , {"name":"\u0085","x1":2} ])",
+                             R"([{"a":{"b":{"c":[1,{"d":{}}]}},"e":{"f":1,"g":{"h":"i"}}},{"1a":{"_b":[]}}])",
+                             R"([{"\u00e9t\u00e9":1,"ü":" x "},{"été":2,"ü":"y\t"}])",
+                             R"([[{"a":1},{"a":2}],[[],[{}]],{"k":[{"a":1,"b":[2]}]}])"}) {
         const auto texts = Korvane::Cli::Json::ArrayItems(json);
         ASSERT_TRUE(texts) << json;
         std::string text;

@@ -50,6 +50,21 @@ TEST(Unicode, CaseTrimAndUtf16Length) {
     EXPECT_FALSE(Unicode::EqualsIgnoreCase("a", "\xC3\xA1"));
     EXPECT_FALSE(Unicode::EqualsIgnoreCase("a@", "A`"));  // '@' and '`' are no letters
     EXPECT_EQ(Unicode::Trim("\xC2\xA0 \t x y \xE2\x80\x83\n"), "x y");
+    // Each end alone, ASCII or not, and cut or invalid sequences, which are no white space.
+    const struct {
+        std::string_view text, trimmed;
+    } trims[] = {
+        {"", ""},
+        {"x", "x"},
+        {" x", "x"},
+        {"x ", "x"},
+        {"x\xE2\x80\x83", "x"},
+        {"\xE2\x80\x83x", "x"},
+        {"\xC2\xA0", ""},
+        {"x\xE2\x80", "x\xE2\x80"},
+        {"\x80x\xFF ", "\x80x\xFF"},
+    };
+    for (const auto& t : trims) EXPECT_EQ(Unicode::Trim(t.text), t.trimmed) << t.text;
     EXPECT_EQ(Unicode::Utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
     EXPECT_EQ(Unicode::Utf16Prefix("a\xF0\x9F\x98\x80"
                                    "b",
