@@ -143,7 +143,7 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
         const bool hasNext = FirstHeader(response.headers, "x-page-next").has_value();
         const std::size_t pagesAfter = pageIndex == firstPage ? PagesAfter(response.headers, pageIndex) : 0;
         const std::string page = ReadResponseAsync(std::move(response));
-        const auto items = Json::ArrayItems(page, MaxPageDepth);
+        const auto items = Json::ArrayItems(page, MaxPageDepth, Json::Utf8::AlreadyValid);
         if (!items) throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
         for (const std::string_view item : *items) {
             if (limit && count == wanted) break;
