@@ -57,6 +57,9 @@ void AbortWhenCancelled(void* curl, const Platform::CancellationToken& token) {
 void ApplyTransferDefaults(void* curl) {
     SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    // Room for a whole page of a list in one read: a sixteenth of the calls into the system
+    // that libcurl's 16 KiB take for a large body.
+    SetOption(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     SetOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -45,7 +45,7 @@ void SetOption(void* curl, CURLoption option, T value) {
                                  "): " + Curl().easy_strerror(code));
 }
 
-// What every request of the program uses: http and https only, no signals, every content
+// What every request of the program uses: http and https only, no signals, reads of 256 KiB, every content
 // coding libcurl decodes, and TLS certificates verified (against SSL_CERT_FILE when set).
 void ApplyTransferDefaults(void* curl);
 
