@@ -141,9 +141,7 @@ TEST(DocumentCommands, MissingKeyIsReportedBeforeTheMissingInput) {
 
 TEST(DocumentCommands, UsageErrorAtATerminalIsOneLine) {
     Session session;
-    RunOptions options;
-    options.args = {"quote", "create", "--no-color", "--endpoint", session.service.BaseUrl()};
-    options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+    RunOptions options = session.Options({"quote", "create", "--no-color"});
     options.terminal = true;
     const RunResult r = RunKorvane(options);
     EXPECT_EQ(r.exitCode, 2);
@@ -288,11 +286,9 @@ TEST(DocumentCommands, DeletionsAndStateChanges) {
     for (const auto& c : cases) {
         Session session;
         session.service.OnAny(FakeResponse::Json(answer));
-        RunOptions options;
-        options.args = c.args;
-        options.args.insert(options.args.end(),
-                            {"--output", "compact-json", "--endpoint", session.service.BaseUrl()});
-        options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", "compact-json"});
+        RunOptions options = session.Options(args);
         const std::string context = testing::PrintToString(c.args) + c.typed;
         ExpectConfirmation(options, {c.typed, c.question, c.exitCode, c.out}, context);
         const auto requests = session.service.Requests();
@@ -589,10 +585,7 @@ TEST(DocumentCommands, InterruptedDownloadLeavesTheOldFile) {
     slow.delay = std::chrono::seconds(20);
     session.service.OnAny(slow);
     session.work.Write("invoice-42.pdf", "the good old file");
-    RunOptions options;
-    options.args = {"invoice", "download", "42", "--endpoint", session.service.BaseUrl()};
-    options.env = {{"KORVANE_CLI_API_KEY", "k"}};
-    options.workingDir = session.work.Path();
+    RunOptions options = session.Options({"invoice", "download", "42"});
     options.signal = SIGINT;
     options.signalAfterMs = 500;
     const RunResult r = RunKorvane(options);

@@ -243,9 +243,7 @@ TEST(ServiceCommands, WebhookDeleteConfirmsWithTheTextAsTyped) {
 TEST(ServiceCommands, HelloOverHttpsTrustsOnlyTheGivenAuthority) {
     Session session(FakeService::Scheme::Https);
     session.service.On("GET", "/Hello", FakeResponse::Json(R"({"company":"Acme"})"));
-    RunOptions options;
-    options.args = {"hello", "--output", "compact-json", "--endpoint", session.service.BaseUrl()};
-    options.env = {{"KORVANE_CLI_API_KEY", Session::Key}};
+    RunOptions options = session.Options({"hello", "--output", "compact-json"});
 
     const RunResult refused = RunKorvane(options);
     EXPECT_EQ(refused.exitCode, 1);
