@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,7 +130,12 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 // checking pays nothing for the tree.
 template <bool Build>
 class Reader {
+    struct Skipped {};
+
   public:
+    // What reading a value answers: the value, or nothing while only checking.
+    using Node = std::conditional_t<Build, Value, Skipped>;
+
     // `topItems`, when given, gathers the items of an array at the top.
     Reader(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth,
            std::vector<std::string_view>* topItems = nullptr)
@@ -140,9 +146,9 @@ class Reader {
           maxDepth_(maxDepth),
           topItems_(topItems) {}
 
-    Value ReadDocument() {
+    Node ReadDocument() {
         SkipSpace();
-        Value root = ReadValue(0);
+        Node root = ReadValue(0);
         SkipSpace();
         if (p_ != end_) Fail(p_, "unexpected " + Describe(p_) + " after the value");
         return root;
@@ -159,12 +165,21 @@ class Reader {
     std::vector<Member> members_;
     std::string unescaped_;
 
+    // The node `make` builds, made only when building.
+    template <typename Make>
+    static Node Made(Make&& make) {
+        if constexpr (Build)
+            return make();
+        else
+            return Skipped{};
+    }
+
     void SkipSpace() {
         while (p_ != end_ && IsSpace(*p_)) ++p_;
     }
 
     // `depth` is the number of containers around the value.
-    Value ReadValue(int depth) {
+    Node ReadValue(int depth) {
         if (p_ == end_) Fail(p_, "expected a value, found the end of the text");
         switch (*p_) {
             case '{':
@@ -173,14 +188,17 @@ class Reader {
                 return ReadArray(depth + 1);
             case '"': {
                 const std::string_view text = ReadString();
-                return Build ? Value::String(std::string(text)) : Value();
+                return Made([text] { return Value::String(std::string(text)); });
             }
             case 't':
-                return ReadWord("true", Value::Bool(true));
+                ReadWord("true");
+                return Made([] { return Value::Bool(true); });
             case 'f':
-                return ReadWord("false", Value::Bool(false));
+                ReadWord("false");
+                return Made([] { return Value::Bool(false); });
             case 'n':
-                return ReadWord("null", Value());
+                ReadWord("null");
+                return Node{};
             default:
                 if (*p_ == '-' || IsDigit(*p_)) return ReadNumber();
                 Fail(p_, "expected a value, found " + Describe(p_));
@@ -209,27 +227,29 @@ class Reader {
         Fail(p_, "expected " + std::string(expected) + ", found " + Describe(p_));
     }
 
-    Value ReadArray(int depth) {
+    Node ReadArray(int depth) {
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
             do {
                 const char* start = p_;
-                Value item = ReadValue(depth);
+                Node item = ReadValue(depth);
                 if constexpr (Build) items_.push_back(std::move(item));
                 if (depth == 1 && topItems_ != nullptr)
                     topItems_->emplace_back(start, static_cast<std::size_t>(p_ - start));
             } while (Next(']', "',' or ']'"));
         }
         ++p_;
-        if constexpr (!Build) return Value();
-        std::vector<Value> items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-                                 std::make_move_iterator(items_.end()));
-        items_.resize(base);
-        return Value::Array(std::move(items));
+        return Made([&] {
+            std::vector<Value> items(
+                std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
+                std::make_move_iterator(items_.end()));
+            items_.resize(base);
+            return Value::Array(std::move(items));
+        });
     }
 
-    Value ReadObject(int depth) {
+    Node ReadObject(int depth) {
         Open(depth);
         const std::size_t base = members_.size();
         if (p_ == end_ || *p_ != '}') {
@@ -244,33 +264,33 @@ class Reader {
                     Fail(p_, "expected ':' after the member name, found " + Describe(p_));
                 ++p_;
                 SkipSpace();
-                Value value = ReadValue(depth);
+                Node value = ReadValue(depth);
                 if constexpr (Build) members_.emplace_back(std::move(builtName), std::move(value));
             } while (Next('}', "',' or '}'"));
         }
         ++p_;
-        if constexpr (!Build) return Value();
-        std::vector<Member> members(
-            std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-            std::make_move_iterator(members_.end()));
-        members_.resize(base);
-        return Value::Object(std::move(members));
+        return Made([&] {
+            std::vector<Member> members(
+                std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
+                std::make_move_iterator(members_.end()));
+            members_.resize(base);
+            return Value::Object(std::move(members));
+        });
     }
 
-    Value ReadWord(std::string_view word, Value value) {
+    void ReadWord(std::string_view word) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() ||
             std::memcmp(p_, word.data(), word.size()) != 0)
             Fail(p_, "expected '" + std::string(word) + "'");
         p_ += word.size();
-        return value;
     }
 
-    Value ReadNumber() {
+    Node ReadNumber() {
         const char* start = p_;
         const char* fault = nullptr;
         p_ = ScanNumber(p_, end_, fault);
         if (fault != nullptr) Fail(p_, fault);
-        return Build ? Value::NumberText(std::string(start, p_)) : Value();
+        return Made([&] { return Value::NumberText(std::string(start, p_)); });
     }
 
     // The string at the opening quote, unescaped: a view of the text itself when it holds no
