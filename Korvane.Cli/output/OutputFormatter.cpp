@@ -65,9 +65,13 @@ void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
     out.Write(Platform::NewLine);
 }
 
+// A result is a service answer, which the HTTP client has decoded to UTF-8, or JSON that this
+// program wrote: its UTF-8 need not be checked again.
+constexpr Json::Utf8 ResultUtf8 = Json::Utf8::AlreadyValid;
+
 // JSON straight from the checked text, never built as a tree.
 void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
-    Json::Validate(text);
+    Json::Validate(text, ResultUtf8);
     Json::WriteValid(text, indented, [&out](std::string_view chunk) { out.Write(chunk); });
     out.Write(Platform::NewLine);
 }
@@ -76,7 +80,7 @@ void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
 // for the others.
 bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
     if (type == OutputType::ColoredJson && !noColor) {
-        Json::Validate(text);
+        Json::Validate(text, ResultUtf8);
         ColoredJsonRenderer::Stream colored(out);
         Json::WriteValid(text, true, [&colored](std::string_view chunk) { colored.Write(chunk); });
         colored.Finish();

@@ -12,7 +12,8 @@
 namespace Korvane::Cli::Output {
 
 // The one way a command's result reaches standard output. Every entry point takes the result
-// (JSON text, or a node), prints it in the chosen form and answers the exit code 0; invalid
+// (JSON text in UTF-8: an answer of the HTTP client or JSON this program wrote; or a node),
+// prints it in the chosen form and answers the exit code 0; invalid
 // JSON throws Json::ParseError before anything is printed, and nothing is caught here. The
 // target is for tests; the program prints to standard output.
 class OutputFormatter {
