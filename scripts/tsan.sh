@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the unit tests with ThreadSanitizer and runs the signal tests, whose watcher thread
-# runs beside the command; fails on any data race it reports.
+# Builds the unit tests with ThreadSanitizer and runs the signal tests, whose handlers run
+# beside the command; fails on any data race it reports.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_THREAD_SANITIZE=ON

@@ -1,12 +1,14 @@
 #include "Korvane.Cli/platform/Signals.h"
 
-#include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
 
 #include "Korvane.Cli/platform/Console.h"
 
@@ -14,70 +16,91 @@ namespace Korvane::Cli::Platform::Signals {
 
 namespace {
 
-// A thread that waits for the signals (blocked everywhere else, so only it receives them).
-class Watcher {
+// Handlers rather than a thread that waits for the signals: a thread's start and join cost more
+// than the rest of a short command's run. What the handlers touch is lock-free.
+std::atomic<CancellationSource*> running{nullptr};
+std::atomic<int> firstSignal{0};
+std::atomic<bool> finished{false};
+std::atomic<std::int64_t> graceMilliseconds{0};
+static_assert(std::atomic<CancellationSource*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
+
+constexpr int Watched[] = {SIGINT, SIGTERM};
+
+// The first interrupt or termination request cancels the run and starts the grace; later ones
+// belong to the same run and are dropped.
+void OnSignal(int signal) {
+    int none = 0;
+    if (!firstSignal.compare_exchange_strong(none, signal)) return;
+    const int savedErrno = errno;
+    if (CancellationSource* source = running.load()) source->Cancel();
+    const std::int64_t milliseconds = std::max<std::int64_t>(graceMilliseconds.load(), 1);
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    errno = savedErrno;
+}
+
+// The grace is over and the run goes on. No flush: the run may be writing the same buffers, or be
+// blocked in a write to a pipe that nobody reads, which would block this exit too.
+void OnGraceOver(int) {
+    if (finished.load()) return;
+    Console::RestoreInputMode();
+    _exit(128 + firstSignal.load());
+}
+
+struct sigaction Handler(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // Not restarted: a call that a signal interrupts answers EINTR, and every caller of a call
+    // that can block goes on after it. A restarted write to a full pipe would leave a handler
+    // that a sanitizer holds back until the call returns waiting for good.
+    action.sa_flags = 0;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : Watched) sigaddset(&action.sa_mask, signal);
+    sigaddset(&action.sa_mask, SIGALRM);
+    return action;
+}
+
+// The handlers for one run; the dispositions before it come back when it ends.
+class Watch {
   public:
-    Watcher(CancellationSource& source, std::chrono::milliseconds grace) {
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        // Blocked before the thread starts, so that the thread inherits the mask too.
-        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-        try {
-            thread_ = std::thread([this, &source, grace] { Watch(source, grace); });
-        } catch (...) {
-            pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-            throw;
-        }
+    // Installing a handler for these signals cannot fail.
+    Watch(CancellationSource& source, std::chrono::milliseconds grace) {
+        graceMilliseconds.store(grace.count());
+        firstSignal.store(0);
+        finished.store(false);
+        running.store(&source);
+        const struct sigaction graceOver = Handler(OnGraceOver);
+        sigaction(SIGALRM, &graceOver, &previousAlarm_);
+        const struct sigaction onSignal = Handler(OnSignal);
+        for (std::size_t i = 0; i < std::size(Watched); ++i) sigaction(Watched[i], &onSignal, &previous_[i]);
     }
 
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
 
-    ~Watcher() {
-        {
-            const std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        finishedChanged_.notify_all();
-        // Wakes the thread if it still waits for a signal; it then sees `finished_`.
-        pthread_kill(thread_.native_handle(), SIGINT);
-        thread_.join();
-        // A signal that came during the run (a second Ctrl+C, say) belongs to it: left
-        // pending, it would end the process once unblocked and lose the run's exit code.
-        const timespec now{};
-        while (sigtimedwait(&signals_, nullptr, &now) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    ~Watch() {
+        finished.store(true);
+        for (std::size_t i = 0; i < std::size(Watched); ++i) sigaction(Watched[i], &previous_[i], nullptr);
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &previousAlarm_, nullptr);
+        running.store(nullptr);
     }
 
   private:
-    void Watch(CancellationSource& source, std::chrono::milliseconds grace) {
-        int signal = 0;
-        if (sigwait(&signals_, &signal) != 0) return;
-        std::unique_lock lock(mutex_);
-        if (finished_) return;
-        source.Cancel();
-        if (finishedChanged_.wait_for(lock, grace, [this] { return finished_; })) return;
-        // No flush: the main thread may be writing the same buffers, or be blocked in a write
-        // to a pipe that nobody reads, which would block this exit too.
-        Console::RestoreInputMode();
-        _exit(128 + signal);
-    }
-
-    sigset_t signals_;
-    sigset_t previous_;
-    std::mutex mutex_;
-    std::condition_variable finishedChanged_;
-    bool finished_ = false;
-    std::thread thread_;
+    struct sigaction previous_[std::size(Watched)]{};
+    struct sigaction previousAlarm_ {};
 };
 
 }  // namespace
 
 int RunInterruptible(CancellationSource& source, const std::function<int()>& body,
                      std::chrono::milliseconds grace) {
-    const Watcher watcher(source, grace);
+    const Watch watch(source, grace);
     return body();
 }
 

@@ -13,8 +13,9 @@ namespace Korvane::Cli::Platform::Signals {
 // 143 (termination), the terminal restored and output still buffered dropped. Answers what `body`
 // answers; its exceptions pass on. Outside the call the signals act as usual.
 //
-// The signals are blocked while `body` runs, and a blocked mask is inherited by child
-// processes: code that starts one should reset the child's mask.
+// Handlers catch the signals while `body` runs (they are reset in a child at its exec), and the
+// grace is timed with ITIMER_REAL and SIGALRM, which `body` leaves alone. A call that blocks
+// (a read or write of a pipe or terminal, a wait) may answer EINTR when a signal comes.
 int RunInterruptible(CancellationSource& source, const std::function<int()>& body,
                      std::chrono::milliseconds grace = std::chrono::seconds(2));
 

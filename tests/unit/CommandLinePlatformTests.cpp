@@ -20,10 +20,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool SignalBlocked(int signal) {
+// Neither blocked nor caught: the signal ends the process, as it does by default.
+bool ActsAsUsual(int signal) {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    return sigismember(&mask, signal) == 1;
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return sigismember(&mask, signal) == 0 && action.sa_handler == SIG_DFL;
 }
 
 // Standard input replaced by another descriptor for the test's lifetime.
@@ -46,7 +49,7 @@ class StdinFrom {
 TEST(CommandLineSignals, AnInterruptCancelsTheRunWhichKeepsItsOwnExitCode) {
     CancellationSource source;
     const int exitCode = Signals::RunInterruptible(source, [&source] {
-        EXPECT_TRUE(SignalBlocked(SIGINT));
+        EXPECT_FALSE(ActsAsUsual(SIGINT));
         ::kill(::getpid(), SIGINT);
         for (int i = 0; i < 5000 && !source.Token().IsCancellationRequested(); ++i)
             std::this_thread::sleep_for(1ms);
@@ -54,8 +57,8 @@ TEST(CommandLineSignals, AnInterruptCancelsTheRunWhichKeepsItsOwnExitCode) {
     });
     EXPECT_EQ(exitCode, 42);
     // Outside the run the signals act as usual again.
-    EXPECT_FALSE(SignalBlocked(SIGINT));
-    EXPECT_FALSE(SignalBlocked(SIGTERM));
+    EXPECT_TRUE(ActsAsUsual(SIGINT));
+    EXPECT_TRUE(ActsAsUsual(SIGTERM));
 }
 
 // Standard output becomes a pipe that is full and that nobody reads.
@@ -117,7 +120,7 @@ TEST(CommandLineSignals, AnExceptionFromTheRunPassesOnAndRestoresTheSignals) {
     CancellationSource source;
     EXPECT_THROW(Signals::RunInterruptible(source, []() -> int { throw std::runtime_error("boom"); }),
                  std::runtime_error);
-    EXPECT_FALSE(SignalBlocked(SIGINT));
+    EXPECT_TRUE(ActsAsUsual(SIGINT));
 }
 
 TEST(CommandLineKeys, ReadKeyReportsKeysAndSwallowsEscapeSequencesWhole) {
