@@ -22,7 +22,7 @@ void Option::AddAlias(std::string_view alias) {
 
 Command& Command::Add(std::unique_ptr<Command> command) {
     command->parent_ = this;
-    subcommands_.push_back(std::move(command));
+    AddTo(subcommands_, std::move(command));
     return *subcommands_.back();
 }
 

@@ -94,8 +94,8 @@ class Command {
     std::string_view Description() const { return description_; }
 
     // Options and arguments are shared objects that outlive the tree; the command keeps a pointer.
-    void Add(const Option& option) { options_.push_back(&option); }
-    void Add(const Argument& argument) { arguments_.push_back(&argument); }
+    void Add(const Option& option) { AddTo(options_, &option); }
+    void Add(const Argument& argument) { AddTo(arguments_, &argument); }
     // Adds a sub-command and answers it.
     Command& Add(std::unique_ptr<Command> command);
     void SetAction(CommandAction action) { action_ = std::move(action); }
@@ -107,6 +107,14 @@ class Command {
     const Command* Parent() const { return parent_; }
 
   private:
+    // Most commands have a handful of options or sub-commands: room for them comes at once
+    // instead of growing one by one (a tree of a few hundred commands is built at every start).
+    template <typename T>
+    static void AddTo(std::vector<T>& items, T item) {
+        if (items.empty()) items.reserve(8);
+        items.push_back(std::move(item));
+    }
+
     std::string_view name_;
     std::string_view description_;
     std::vector<const Option*> options_;

@@ -21,8 +21,9 @@ std::size_t Width(std::string_view text) {
 
 // Splits the text at its line feeds, then breaks each line that is wider than `width` at its
 // last blank that fits (or, for a word wider than the line, inside the word).
-std::vector<std::string> Wrap(std::string_view text, std::optional<std::size_t> width) {
-    std::vector<std::string> lines;
+// The lines are views of `text`.
+std::vector<std::string_view> Wrap(std::string_view text, std::optional<std::size_t> width) {
+    std::vector<std::string_view> lines;
     if (text.empty()) return lines;
     for (;;) {
         const std::size_t end = text.find('\n');
@@ -45,12 +46,12 @@ std::vector<std::string> Wrap(std::string_view text, std::optional<std::size_t> 
                 head = fits;
                 blank = fits.size();
             }
-            lines.emplace_back(head);
+            lines.push_back(head);
             broken = true;
             line.remove_prefix(blank);
             while (line.starts_with(' ')) line.remove_prefix(1);
         }
-        if (!broken || !line.empty()) lines.emplace_back(line);
+        if (!broken || !line.empty()) lines.push_back(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
@@ -68,8 +69,10 @@ class HelpWriter {
     void Text(std::string_view heading, std::string_view text) {
         if (text.empty()) return;
         Heading(heading);
-        for (const std::string& line : Wrap(text, Available(IndentWidth)))
-            Line(line.empty() ? "" : Indented(line));
+        for (const std::string_view line : Wrap(text, Available(IndentWidth))) {
+            if (!line.empty()) out_ += Indent;
+            Line(line);
+        }
         out_ += NewLine;
     }
 
@@ -92,7 +95,7 @@ class HelpWriter {
                 if (firstWidth > firstMax) {
                     firstWidth = 0;
                     for (const Row& row : rows) {
-                        for (const std::string& part : Wrap(row.first, firstMax))
+                        for (const std::string_view part : Wrap(row.first, firstMax))
                             firstWidth = std::max(firstWidth, Width(part));
                     }
                 }
@@ -101,17 +104,18 @@ class HelpWriter {
             }
         }
         for (const Row& row : rows) {
-            const std::vector<std::string> first = Wrap(row.first, wrapFirst);
-            const std::vector<std::string> second = Wrap(row.second, wrapSecond);
+            const std::vector<std::string_view> first = Wrap(row.first, wrapFirst);
+            const std::vector<std::string_view> second = Wrap(row.second, wrapSecond);
             for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k) {
-                std::string line = Indented(k < first.size() ? first[k] : "");
+                const std::string_view name = k < first.size() ? first[k] : "";
+                out_ += Indent;
+                out_ += name;
                 if (k < second.size() && !second[k].empty()) {
-                    line.append(IndentWidth + firstWidth - std::min(Width(line), IndentWidth + firstWidth),
-                                ' ');
-                    line += Indent;
-                    line += second[k];
+                    out_.append(firstWidth - std::min(Width(name), firstWidth), ' ');
+                    out_ += Indent;
+                    out_ += second[k];
                 }
-                Line(line);
+                out_ += NewLine;
             }
         }
         out_ += NewLine;
@@ -124,7 +128,6 @@ class HelpWriter {
         if (!width_) return std::nullopt;
         return static_cast<std::size_t>(std::max(1, *width_ - used));
     }
-    static std::string Indented(std::string_view text) { return std::string(Indent) + std::string(text); }
     void Heading(std::string_view heading) { Line(heading); }
     void Line(std::string_view line) {
         out_ += line;
