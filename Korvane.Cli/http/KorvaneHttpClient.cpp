@@ -18,6 +18,8 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in the class must fit li
 namespace {
 
 constexpr const char* JsonContentType = "Content-Type: application/json; charset=utf-8";
+// Enough for the paging object of a usual page and what goes around the items.
+constexpr std::size_t WrappingRoom = 256;
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
@@ -95,11 +97,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
     }
     try {
         // An announced length is room made once, so that the body is never moved nor its
-        // memory touched twice. The announcement is believed only up to the limit, and only
-        // address space is spent on a false one: untouched memory is never mapped in.
+        // memory touched twice; with a little to spare, so that the paging can be put around a
+        // list in place. The announcement is believed only up to the limit, and only address
+        // space is spent on a false one: untouched memory is never mapped in.
         if (sink.body.empty())
             if (const auto announced = AnnouncedLength(sink.headers))
-                sink.body.reserve(std::min(*announced, sink.limit));
+                sink.body.reserve(std::min(*announced, sink.limit) + WrappingRoom);
         // Otherwise grown by doubling but never beyond the limit, so that memory stays within it.
         if (sink.body.size() + length > sink.body.capacity())
             sink.body.reserve(

@@ -117,7 +117,11 @@ std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
     const auto pagination = BuildPaginationJson(response.headers);
     std::string body = ReadResponseAsync(std::move(response));
     if (!pagination) return body;
-    return "{\"pagination\":" + *pagination + ",\"items\":" + body + "}";
+    // Put around the items where they are, within the room the body was received with, so
+    // that a large list is neither copied nor held twice.
+    body.insert(0, "{\"pagination\":" + *pagination + ",\"items\":");
+    body += '}';
+    return body;
 }
 
 std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit,

@@ -434,6 +434,7 @@ TEST(HttpClientTls, CertificatesAreVerifiedAndSslCertFileIsTrusted) {
 
 TEST_F(HttpClientTest, PagedResultWrapsItemsWithPagination) {
     const std::string items = R"([ {"id": 1} ])";
+    const std::string longCount(1000, '7');
     struct Case {
         const char* name;
         FakeResponse response;
@@ -455,6 +456,10 @@ TEST_F(HttpClientTest, PagedResultWrapsItemsWithPagination) {
         {"crafted header", FakeResponse::Json(items).Header("x-record-count", R"(1},"items":[],"x":{"y":1)"),
          R"({"pagination":{"recordCount":"1},\u0022items\u0022:[],\u0022x\u0022:{\u0022y\u0022:1"},"items":)" +
              items + "}"},
+        // More paging than the room a body is received with is put around the items all the same.
+        {"paging longer than the room around the items",
+         FakeResponse::Json(items).Header("x-record-count", longCount),
+         R"({"pagination":{"recordCount":)" + longCount + R"(},"items":)" + items + "}"},
     };
     auto& client = Client();
     for (const auto& c : cases) {
