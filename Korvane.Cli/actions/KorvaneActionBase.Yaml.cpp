@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
@@ -31,6 +32,10 @@ constexpr std::size_t MinBytesThroughAliases = 4u << 20;
 constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
 // What one converted node counts besides its text, as a node of a JSON tree would cost.
 constexpr std::size_t NodeBytes = sizeof(Json::Value);
+// A flow collection on one line that the reader holds whole, in tokens: a multiple of the text's
+// size, with a floor that no request body of a person's making comes near.
+constexpr std::size_t MinHeldTokens = 1u << 16;
+constexpr std::size_t TextBytesPerHeldToken = 32;
 
 std::string At(int line, int column) {
     return " at line " + std::to_string(line) + ", column " + std::to_string(column);
@@ -72,29 +77,54 @@ void CheckText(std::string_view text) {
 // The reader spends hundreds of bytes and much time on every level of nested flow collections
 // before it reports one, so their depth is measured on the text first. Brackets count outside
 // quoted scalars, comments and (outside flow collections) plain text; a quote opens a scalar only
-// where a scalar may begin (after an indicator or at the start of a line), so that an
+// where a scalar may begin (after an indicator, a property or at the start of a line), so that an
 // apostrophe inside plain text hides nothing.
-void CheckFlowNesting(std::string_view text) {
+//
+// The reader also holds every token of a flow collection that begins where a key may begin (at
+// the start of a line, after "- ", "? " or properties, or inside a flow collection except after
+// ": ") until it knows that it is no key: until its line or the collection ends. At some 200
+// bytes a token, such a stretch is bounded by the text's size, so that ordinary texts pass and
+// one long line of small tokens is refused before the reader spends the memory.
+void CheckFlowCollections(std::string_view text) {
+    const std::size_t maxHeldTokens = std::max(MinHeldTokens, text.size() / TextBytesPerHeldToken);
     int depth = 0;
     int line = 1;
     std::size_t lineStart = 0;
     bool scalarMayBegin = true;
+    bool keyMayBegin = true;
+    bool inPlain = false;
+    // The stretch the reader holds: the depth around its collection, where it began, its tokens.
+    std::optional<int> heldAround;
+    Mark heldFrom;
+    std::size_t heldTokens = 0;
+    const auto token = [&] {
+        if (heldAround && ++heldTokens > maxHeldTokens)
+            throw std::runtime_error("a flow collection holds more than " + std::to_string(maxHeldTokens) +
+                                     " tokens on one line" + At(heldFrom));
+    };
+    const auto lineBreak = [&](std::size_t next) {
+        ++line;
+        lineStart = next;
+        heldAround.reset();
+    };
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
         const char c = text[pos];
         const bool blankAfter = pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t' ||
                                 text[pos + 1] == '\n' || text[pos + 1] == '\r';
+        const bool wasPlain = std::exchange(inPlain, false);
         if (c == '\n') {
-            ++line;
-            lineStart = pos + 1;
+            lineBreak(pos + 1);
             scalarMayBegin = true;
+            // Inside a flow collection a line break is only a blank.
+            if (depth == 0) keyMayBegin = true;
         } else if (c == '#' && (pos == lineStart || text[pos - 1] == ' ' || text[pos - 1] == '\t')) {
             pos = std::min(text.find('\n', pos), text.size()) - 1;
         } else if ((c == '\'' || c == '"') && scalarMayBegin) {
+            token();
             // To the closing quote: '' inside single quotes and \" inside double quotes are no end.
             for (++pos; pos < text.size(); ++pos) {
                 if (text[pos] == '\n') {
-                    ++line;
-                    lineStart = pos + 1;
+                    lineBreak(pos + 1);
                 } else if (c == '"' && text[pos] == '\\') {
                     ++pos;
                 } else if (text[pos] == c) {
@@ -105,18 +135,42 @@ void CheckFlowNesting(std::string_view text) {
                     break;
                 }
             }
-            scalarMayBegin = false;
+            scalarMayBegin = keyMayBegin = false;
+        } else if ((c == '&' || c == '!') && scalarMayBegin) {
+            // An anchor or a tag: the node it belongs to comes after it.
+            token();
+            while (pos + 1 < text.size() &&
+                   std::string_view(" \t\r\n,[]{}").find(text[pos + 1]) == std::string_view::npos)
+                ++pos;
         } else if ((c == '[' || c == '{') && (scalarMayBegin || depth > 0)) {
+            if (!heldAround && keyMayBegin) {
+                heldAround = depth;
+                heldFrom = Mark{line, static_cast<int>(pos - lineStart) + 1};
+                heldTokens = 0;
+            }
+            token();
             if (++depth > MaxNesting)
                 throw std::runtime_error(NestsTooDeep() + At(line, static_cast<int>(pos - lineStart) + 1));
-            scalarMayBegin = true;
+            scalarMayBegin = keyMayBegin = true;
         } else if (c == ']' || c == '}') {
+            token();
             depth = std::max(depth - 1, 0);
-            scalarMayBegin = false;
-        } else if (c == ',' || ((c == ':' || c == '-' || c == '?') && blankAfter)) {
+            if (heldAround && depth <= *heldAround) heldAround.reset();
+            scalarMayBegin = keyMayBegin = false;
+        } else if (c == ',') {
+            token();
             scalarMayBegin = true;
+            keyMayBegin = depth > 0;
+        } else if ((c == ':' || c == '-' || c == '?') && blankAfter) {
+            token();
+            scalarMayBegin = true;
+            // A value inside a flow collection is no key; in a block, ": " at the start of a line is
+            // the value of an explicit key, which may itself hold a key.
+            if (c == ':' && depth > 0) keyMayBegin = false;
         } else if (c != ' ' && c != '\t' && c != '\r') {
-            scalarMayBegin = false;
+            if (!wasPlain) token();
+            inPlain = true;
+            scalarMayBegin = keyMayBegin = false;
         }
     }
 }
@@ -688,7 +742,7 @@ class YamlConverter {
 
 std::string KorvaneActionBase::YamlToJson(std::string_view text) {
     CheckText(text);
-    CheckFlowNesting(text);
+    CheckFlowCollections(text);
     return YamlConverter(text).Convert();
 }
 

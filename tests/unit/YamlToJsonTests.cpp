@@ -21,6 +21,14 @@ std::string Compact(const std::string& json) {
     return Json::ToCompact(Json::Parse(json));
 }
 
+std::string Repeat(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+// 80,001 tokens, past what the reader may hold of one line in a small text.
+const std::string LongItems = Repeat("1, ", 40000) + "1";
+
 struct Case {
     const char* yaml;
     const char* json;
@@ -146,6 +154,13 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         // Block levels and flow levels together.
         {"a:\n  b: " + std::string(255, '[') + std::string(255, ']'),
          "the document nests deeper than 256 levels"},
+        // A flow collection that may be a key is held by the reader until its line ends.
+        {"[" + LongItems + "]",
+         "a flow collection holds more than 65536 tokens on one line at line 1, column 1"},
+        {"k:\n  - &x [" + LongItems + "]",
+         "a flow collection holds more than 65536 tokens on one line at line 2, column 8"},
+        {"[\n  {a: [" + LongItems + "]}]",
+         "a flow collection holds more than 65536 tokens on one line at line 2, column 3"},
         {"a:\n" + std::string(100000, '['),
          "the document nests deeper than 256 levels at line 2, column 257"},
         // Of several faults: a collection key or too deep a nesting at once, then the reader's
@@ -168,6 +183,18 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
     }
     // A failed conversion leaves nothing behind for the next one.
     EXPECT_EQ(Convert("a: &b [1]\nc: *b"), R"({"a":[1],"c":[1]})");
+}
+
+TEST(YamlToJson, LongFlowLinesPassWhereTheReaderStreamsThemOrTheTextIsLarge) {
+    // Appended: "[" + a temporary trips a false -Wrestrict in g++ 12.
+    const std::string array = std::string("[").append(Repeat("1,", 40000)).append("1]");
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("k: [" + LongItems + "]"), R"({"k":)" + array + "}");
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("--- [" + LongItems + "]"), array);
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("[1,\n " + LongItems + "]"), "[1," + array.substr(1));
+    // The bound grows with the text.
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 30000) + "[" +
+                                            LongItems + "]"),
+              array);
 }
 
 // Compact, since indentation would make a deep document hundreds of times its size.
