@@ -281,8 +281,7 @@ ColumnValue ValueOf(const JsonView& value, std::string& scratch) {
 std::optional<JsonView> FindMember(const JsonView& object, std::string_view segment) {
     std::string name;
     for (JsonView::Entries entries(object); entries.Next();)
-        if (Unicode::EqualsIgnoreCase(JsonView::DecodeName(entries.RawName(), name), segment))
-            return entries.Value();
+        if (Unicode::EqualsIgnoreCase(entries.Name(name), segment)) return entries.Value();
     return std::nullopt;
 }
 
@@ -338,7 +337,7 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
     std::size_t open = paths_.size();
     JsonView::Entries entries(item);
     for (std::size_t position = 0; open > 0 && entries.Next(); ++position) {
-        for (const std::size_t column : Matches(position, entries.RawName())) {
+        for (const std::size_t column : Matches(position, entries)) {
             if (taken[column]) continue;
             taken[column] = true;
             --open;
@@ -352,7 +351,8 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
     return values_;
 }
 
-const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, std::string_view rawName) {
+const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, const JsonView::Entries& member) {
+    const std::string_view rawName = member.RawName();
     NameMatch* match = &uncached_;
     if (position < names_.size()) {
         if (names_[position].rawName == rawName) return names_[position].columns;
@@ -361,7 +361,7 @@ const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, std::
         match = &names_.emplace_back();
     }
     std::string decoded;
-    const std::string_view name = JsonView::DecodeName(rawName, decoded);
+    const std::string_view name = member.Name(decoded);
     match->rawName.assign(rawName);
     match->columns.clear();
     for (std::size_t column = 0; column < paths_.size(); ++column)

@@ -60,7 +60,7 @@ class ItemColumns {
         std::string rawName;
         std::vector<std::size_t> columns;
     };
-    const std::vector<std::size_t>& Matches(std::size_t position, std::string_view rawName);
+    const std::vector<std::size_t>& Matches(std::size_t position, const JsonView::Entries& member);
 
     std::vector<ColumnPath> paths_;
     std::vector<std::optional<ColumnValue>> values_;

@@ -1,5 +1,7 @@
 #include "Korvane.Cli/output/JsonView.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace Korvane::Cli::Output {
@@ -15,33 +17,52 @@ std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-// From just after a string's opening quote to just after its closing one. A quote closes the
-// string unless an odd run of backslashes stands before it.
-std::size_t StringEnd(std::string_view text, std::size_t pos) {
-    const std::size_t start = pos;
-    while (pos < text.size()) {
-        const void* quote = std::memchr(text.data() + pos, '"', text.size() - pos);
-        if (quote == nullptr) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
-        std::size_t backslashes = 0;
-        while (at - backslashes > start && text[at - 1 - backslashes] == '\\') ++backslashes;
-        pos = at + 1;
-        if (backslashes % 2 == 0) return pos;
+// The high bit of each zero byte of the word. Below the first zero byte no borrow reaches, so
+// the lowest bit set is exact.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    return (word - Ones) & ~word & (Ones << 7);
+}
+
+// The first quote or backslash at or after `pos`, or the end; eight bytes at a time where the
+// first byte of a word is its lowest.
+std::size_t NextQuoteOrBackslash(std::string_view text, std::size_t pos) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t Quotes = 0x0101010101010101 * '"';
+        constexpr std::uint64_t Backslashes = 0x0101010101010101 * '\\';
+        for (std::uint64_t word; pos + 8 <= text.size(); pos += 8) {
+            std::memcpy(&word, text.data() + pos, 8);
+            const std::uint64_t found = ZeroBytes(word ^ Quotes) | ZeroBytes(word ^ Backslashes);
+            if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    while (pos < text.size() && text[pos] != '"' && text[pos] != '\\') ++pos;
+    return pos;
+}
+
+// From just after a string's opening quote to just after its closing one; `escaped` is set
+// when a backslash came on the way.
+std::size_t StringEnd(std::string_view text, std::size_t pos, bool& escaped) {
+    for (pos = NextQuoteOrBackslash(text, pos); pos < text.size();
+         pos = NextQuoteOrBackslash(text, pos + 2)) {
+        if (text[pos] == '"') return pos + 1;
+        escaped = true;  // the backslash and the character it escapes are skipped
     }
     return text.size();
 }
 
 // From a value's first character to just after its last.
-std::size_t ValueEnd(std::string_view text, std::size_t pos) {
+std::size_t ValueEnd(std::string_view text, std::size_t pos, bool& escaped) {
     if (pos >= text.size()) return pos;
     const char first = text[pos];
-    if (first == '"') return StringEnd(text, pos + 1);
+    if (first == '"') return StringEnd(text, pos + 1, escaped);
     if (first == '{' || first == '[') {
+        bool inner = false;
         std::size_t depth = 0;
         for (; pos < text.size(); ++pos) {
             const char c = text[pos];
             if (c == '"') {
-                pos = StringEnd(text, pos + 1) - 1;
+                pos = StringEnd(text, pos + 1, inner) - 1;
             } else if (c == '{' || c == '[') {
                 ++depth;
             } else if ((c == '}' || c == ']') && --depth == 0) {
@@ -74,6 +95,15 @@ Json::Kind KindOf(char first) {
     }
 }
 
+// A string's content as written, decoded into `scratch` when it has escapes.
+std::string_view Decode(std::string_view content, bool escaped, std::string& scratch) {
+    if (!escaped) return content;
+    // The quoted text is a JSON string the reader accepted: let the reader decode it.
+    scratch.assign(1, '"').append(content).push_back('"');
+    scratch = Json::Parse(scratch).Text();
+    return scratch;
+}
+
 }  // namespace
 
 JsonView::JsonView(std::string_view text) {
@@ -84,12 +114,13 @@ JsonView::JsonView(std::string_view text) {
     if (start == end) return;
     token_ = text.substr(start, end - start);
     kind_ = KindOf(token_.front());
+    escaped_ = kind_ == Json::Kind::String && token_.find('\\') != std::string_view::npos;
 }
 
 std::string_view JsonView::Text(std::string& scratch) const {
     if (kind_ == Json::Kind::Number) return token_;
     if (kind_ != Json::Kind::String || token_.size() < 2) return {};
-    return DecodeName(token_.substr(1, token_.size() - 2), scratch);
+    return Decode(token_.substr(1, token_.size() - 2), escaped_, scratch);
 }
 
 bool JsonView::Empty() const {
@@ -102,14 +133,6 @@ std::size_t JsonView::ItemCount() const {
     return count;
 }
 
-std::string_view JsonView::DecodeName(std::string_view rawName, std::string& scratch) {
-    if (rawName.find('\\') == std::string_view::npos) return rawName;
-    // The quoted text is a JSON string the reader accepted: let the reader decode it.
-    scratch.assign(1, '"').append(rawName).push_back('"');
-    scratch = Json::Parse(scratch).Text();
-    return scratch;
-}
-
 JsonView::Entries::Entries(const JsonView& container)
     : text_(container.IsContainer() ? container.token_ : std::string_view()),
       pos_(1),
@@ -119,16 +142,24 @@ bool JsonView::Entries::Next() {
     pos_ = SkipBlanks(text_, pos_);
     if (pos_ >= text_.size() || text_[pos_] == ']' || text_[pos_] == '}') return false;
     if (object_) {
-        const std::size_t nameEnd = StringEnd(text_, pos_ + 1);
+        nameEscaped_ = false;
+        const std::size_t nameEnd = StringEnd(text_, pos_ + 1, nameEscaped_);
         rawName_ = text_.substr(pos_ + 1, nameEnd - pos_ - 2);
         pos_ = SkipBlanks(text_, nameEnd) + 1;  // past the colon
         pos_ = SkipBlanks(text_, pos_);
     }
-    const std::size_t end = ValueEnd(text_, pos_);
-    value_ = JsonView(text_.substr(std::min(pos_, text_.size()), end - std::min(pos_, end)));
+    const std::size_t start = std::min(pos_, text_.size());
+    bool escaped = false;
+    const std::size_t end = ValueEnd(text_, start, escaped);
+    value_ =
+        start < end ? JsonView(text_.substr(start, end - start), KindOf(text_[start]), escaped) : JsonView();
     pos_ = SkipBlanks(text_, end);
     if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
     return true;
+}
+
+std::string_view JsonView::Entries::Name(std::string& scratch) const {
+    return Decode(rawName_, nameEscaped_, scratch);
 }
 
 }  // namespace Korvane::Cli::Output

@@ -35,12 +35,14 @@ class JsonView {
     //   for (JsonView::Entries entries(view); entries.Next();) use(entries.Value());
     class Entries;
 
-    // A name as RawName gives it, decoded (into `scratch` when it has escapes).
-    static std::string_view DecodeName(std::string_view rawName, std::string& scratch);
-
   private:
+    friend class Entries;
+    JsonView(std::string_view token, Json::Kind kind, bool escaped)
+        : token_(token), kind_(kind), escaped_(escaped) {}
+
     std::string_view token_;  // the whole value as written, a string's quotes included
     Json::Kind kind_ = Json::Kind::Null;
+    bool escaped_ = false;  // a string with a backslash in it
 };
 
 class JsonView::Entries {
@@ -48,8 +50,11 @@ class JsonView::Entries {
     explicit Entries(const JsonView& container);
     // Moves to the next entry; false after the last.
     bool Next();
-    // The member's name as written between its quotes, escapes not decoded.
+    // The member's name as written between its quotes, escapes not decoded: the same text is
+    // the same name.
     std::string_view RawName() const { return rawName_; }
+    // The member's name, decoded into `scratch` when it has escapes.
+    std::string_view Name(std::string& scratch) const;
     const JsonView& Value() const { return value_; }
 
   private:
@@ -57,6 +62,7 @@ class JsonView::Entries {
     std::size_t pos_ = 0;
     bool object_ = false;
     std::string_view rawName_;
+    bool nameEscaped_ = false;
     JsonView value_;
 };
 
@@ -89,8 +95,7 @@ template <typename Visit>
 void ForEachMember(const JsonView& object, Visit&& visit) {
     if (!object.IsObject()) return;
     std::string name;
-    for (JsonView::Entries entries(object); entries.Next();)
-        visit(JsonView::DecodeName(entries.RawName(), name), entries.Value());
+    for (JsonView::Entries entries(object); entries.Next();) visit(entries.Name(name), entries.Value());
 }
 // Calls visit(item) for each item of an array, in order.
 template <typename Visit>
