@@ -165,6 +165,15 @@ class Reader {
     std::vector<Member> members_;
     std::string unescaped_;
 
+    // What a container gathered on `stack` from `base` on, moved into a vector of its own.
+    template <typename T>
+    static std::vector<T> TakeFrom(std::vector<T>& stack, std::size_t base) {
+        std::vector<T> taken(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                             std::make_move_iterator(stack.end()));
+        stack.resize(base);
+        return taken;
+    }
+
     // The node `make` builds, made only when building.
     template <typename Make>
     static Node Made(Make&& make) {
@@ -240,13 +249,7 @@ class Reader {
             } while (Next(']', "',' or ']'"));
         }
         ++p_;
-        return Made([&] {
-            std::vector<Value> items(
-                std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-                std::make_move_iterator(items_.end()));
-            items_.resize(base);
-            return Value::Array(std::move(items));
-        });
+        return Made([&] { return Value::Array(TakeFrom(items_, base)); });
     }
 
     Node ReadObject(int depth) {
@@ -269,13 +272,7 @@ class Reader {
             } while (Next('}', "',' or '}'"));
         }
         ++p_;
-        return Made([&] {
-            std::vector<Member> members(
-                std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-                std::make_move_iterator(members_.end()));
-            members_.resize(base);
-            return Value::Object(std::move(members));
-        });
+        return Made([&] { return Value::Object(TakeFrom(members_, base)); });
     }
 
     void ReadWord(std::string_view word) {

@@ -189,20 +189,34 @@ void PutUnicodeEscape(char* at, unsigned unit) {
     std::memcpy(at, escape, 6);
 }
 
+// What each ASCII character is written as inside a string, so that one is a fixed-size copy.
+struct AsciiText {
+    char text[6];
+    unsigned char size;
+};
+constexpr auto AsciiTexts = [] {
+    std::array<AsciiText, 128> texts{};
+    for (unsigned c = 0; c < texts.size(); ++c) {
+        AsciiText& entry = texts[c];
+        const char kind = EscapeTable[c];
+        if (kind == 0) {
+            entry = {{static_cast<char>(c)}, 1};
+        } else if (kind == 'u') {
+            entry = {{'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 0xF]}, 6};
+        } else {
+            entry = {{'\\', kind}, 2};
+        }
+    }
+    return texts;
+}();
+
 // One character of a string's content, escaped as the program writes it.
 void PutCharacter(Output& out, char32_t cp) {
     char* at = out.Room(12);
     if (cp < 0x80) {
-        const char kind = EscapeTable[cp];
-        if (kind == 0) {
-            *at++ = static_cast<char>(cp);
-        } else if (kind == 'u') {
-            PutUnicodeEscape(at, cp);
-            at += 6;
-        } else {
-            *at++ = '\\';
-            *at++ = kind;
-        }
+        const AsciiText& ascii = AsciiTexts[cp];
+        std::memcpy(at, ascii.text, sizeof ascii.text);
+        at += ascii.size;
     } else if (cp < 0x10000) {
         PutUnicodeEscape(at, cp);
         at += 6;
@@ -306,7 +320,8 @@ void WriteValue(Output& out, const Value& value, bool indented, int depth) {
 }
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    // Most bytes are above the blank: one test for them.
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
 
 // What may follow a number or a literal in a valid document.
