@@ -1,6 +1,7 @@
 #include "Korvane.Cli/commandline/CommandLine.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <stdexcept>
@@ -75,23 +76,29 @@ std::vector<std::string> DisplayAliases(const Option& option) {
     struct Form {
         std::string_view prefix, rest;
     };
-    std::vector<Form> forms;
-    for (const std::string_view alias : option.Aliases()) {
+    const std::span<const std::string_view> aliases = option.Aliases();
+    std::array<Form, Option::MaxNames> forms;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        const std::string_view alias = aliases[i];
         const std::size_t length =
             alias.starts_with("--") ? 2 : (alias.starts_with('-') || alias.starts_with('/'));
-        forms.push_back({alias.substr(0, length), alias.substr(length)});
+        forms[i] = {alias.substr(0, length), alias.substr(length)};
     }
+    const auto end = forms.begin() + static_cast<std::ptrdiff_t>(aliases.size());
     const auto lower = [](std::string_view text) { return Unicode::ToLowerInvariant(text); };
-    std::stable_sort(forms.begin(), forms.end(), [&lower](const Form& a, const Form& b) {
-        const std::string pa = lower(a.prefix), pb = lower(b.prefix);
-        return pa != pb ? pa < pb : lower(a.rest) < lower(b.rest);
-    });
-    std::vector<std::string_view> shown;
+    // Most options have one name: no sort, and no buffer for it.
+    if (aliases.size() > 1)
+        std::stable_sort(forms.begin(), end, [&lower](const Form& a, const Form& b) {
+            const std::string pa = lower(a.prefix), pb = lower(b.prefix);
+            return pa != pb ? pa < pb : lower(a.rest) < lower(b.rest);
+        });
+    // One name for each spelling after the prefix: the first in that order.
     std::vector<std::string> names;
-    for (const Form& form : forms) {
-        if (std::find(shown.begin(), shown.end(), form.rest) != shown.end()) continue;
-        shown.push_back(form.rest);
-        names.push_back(std::string(form.prefix).append(form.rest));
+    names.reserve(aliases.size());
+    for (auto form = forms.begin(); form != end; ++form) {
+        const auto sameRest = [form](const Form& earlier) { return earlier.rest == form->rest; };
+        if (std::any_of(forms.begin(), form, sameRest)) continue;
+        names.push_back(std::string(form->prefix).append(form->rest));
     }
     return names;
 }
@@ -213,7 +220,7 @@ class Parser {
             const std::string& token = tokens[i];
             if (const Command* sub = FindSubcommand(*command_, token)) {
                 Enter(*sub);
-            } else if (const Option* option = FindOption(options_, token)) {
+            } else if (const Option* option = FindOption(Options(), token)) {
                 Occur(*option, token, std::nullopt, tokens, i, true);
             } else if (const auto attached = SplitAttached(token)) {
                 Occur(*attached->option, attached->name, attached->value, tokens, i, true);
@@ -227,7 +234,14 @@ class Parser {
     void Enter(const Command& command) {
         command_ = &command;
         path_.push_back(&command);
-        options_ = ValidOptions(command);
+    }
+
+    const std::vector<const Option*>& Options() const {
+        if (optionsFor_ != command_) {
+            options_ = ValidOptions(*command_);
+            optionsFor_ = command_;
+        }
+        return options_;
     }
 
     struct Attached {
@@ -239,13 +253,13 @@ class Parser {
     std::optional<Attached> SplitAttached(const std::string& token) const {
         const std::size_t at = token.find_first_of(":=");
         if (at == std::string::npos || at == 0) return std::nullopt;
-        const Option* option = FindOption(options_, std::string_view(token).substr(0, at));
+        const Option* option = FindOption(Options(), std::string_view(token).substr(0, at));
         if (!option) return std::nullopt;
         return Attached{option, token.substr(0, at), token.substr(at + 1)};
     }
 
     bool IsOptionToken(const std::string& token) const {
-        return FindOption(options_, token) || SplitAttached(token);
+        return FindOption(Options(), token) || SplitAttached(token);
     }
 
     // "-qy" is "-q -y"; a one-letter option that takes a value takes the rest ("-ojson").
@@ -261,7 +275,7 @@ class Parser {
         std::vector<Letter> letters;
         for (std::size_t at = 1; at < token.size(); ++at) {
             const std::string name = {'-', token[at]};
-            const Option* option = FindOption(options_, name);
+            const Option* option = FindOption(Options(), name);
             if (!option) return false;
             letters.push_back({option, name, std::nullopt});
             if (TakesValue(option->Kind()) && at + 1 < token.size()) {
@@ -394,7 +408,10 @@ class Parser {
     ParseResult& result_;
     const Command* command_ = nullptr;
     std::vector<const Command*> path_;
-    std::vector<const Option*> options_;
+    // The options of the command reached so far, worked out when a token first needs them: most
+    // words of a line name sub-commands.
+    mutable std::vector<const Option*> options_;
+    mutable const Command* optionsFor_ = nullptr;
     std::map<const Option*, Occurrences> occurrences_;
     std::vector<const Option*> order_;
     std::map<const Command*, std::size_t> argumentsUsed_;

@@ -148,7 +148,7 @@ std::string NameWithArguments(const Command& command) {
     return text;
 }
 
-std::string Usage(const Command& command) {
+std::string Usage(const Command& command, bool hasOptions) {
     std::vector<const Command*> path;
     for (const Command* c = &command; c; c = c->Parent()) path.insert(path.begin(), c);
     std::string usage;
@@ -157,7 +157,7 @@ std::string Usage(const Command& command) {
         usage += NameWithArguments(*c);
     }
     if (!command.Subcommands().empty()) usage += " [command]";
-    if (!ValidOptions(command).empty()) usage += " [options]";
+    if (hasOptions) usage += " [options]";
     return usage;
 }
 
@@ -184,7 +184,8 @@ std::string ArgumentDescription(const Argument& argument) {
 std::string HelpText(const Command& command, std::optional<int> width) {
     HelpWriter help(width);
     help.Text("Description:", command.Description());
-    help.Text("Usage:", Usage(command));
+    const std::vector<const Option*> validOptions = ValidOptions(command);
+    help.Text("Usage:", Usage(command, !validOptions.empty()));
 
     std::vector<Row> arguments;
     for (const Argument* argument : command.Arguments())
@@ -193,7 +194,7 @@ std::string HelpText(const Command& command, std::optional<int> width) {
     help.Columns("Arguments:", arguments);
 
     std::vector<Row> options;
-    for (const Option* option : ValidOptions(command))
+    for (const Option* option : validOptions)
         options.push_back({OptionLabel(*option), std::string(option->Description())});
     help.Columns("Options:", options);
 
