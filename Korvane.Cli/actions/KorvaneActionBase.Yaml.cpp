@@ -32,9 +32,9 @@ constexpr std::size_t MinBytesThroughAliases = 4u << 20;
 constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
 // What one converted node counts besides its text, as a node of a JSON tree would cost.
 constexpr std::size_t NodeBytes = sizeof(Json::Value);
-// A flow collection on one line that the reader holds whole, in tokens: a multiple of the text's
-// size, with a floor that no request body of a person's making comes near.
-constexpr std::size_t MinHeldTokens = 1u << 16;
+// A flow collection on one line that the reader holds whole, in tokens: a share of the text's
+// size, with a floor of about the memory that aliases may add to a small file.
+constexpr std::size_t MinHeldTokens = 1u << 14;
 constexpr std::size_t TextBytesPerHeldToken = 32;
 
 std::string At(int line, int column) {

@@ -26,8 +26,14 @@ std::string Repeat(std::string_view piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) text += piece;
     return text;
 }
-// 80,001 tokens, past what the reader may hold of one line in a small text.
-const std::string LongItems = Repeat("1, ", 40000) + "1";
+// 20,001 tokens, past what the reader may hold of one line in a small text.
+const std::string LongItems = Repeat("1, ", 10000) + "1";
+
+// 200 levels, repeated at `levels` levels below the top mapping.
+const std::string Deep = std::string(200, '[') + std::string(200, ']');
+std::string DeepAliasAt(int levels) {
+    return "a: &x " + Deep + "\nb: " + std::string(levels, '[') + "*x" + std::string(levels, ']');
+}
 
 struct Case {
     const char* yaml;
@@ -95,6 +101,9 @@ TEST(YamlToJson, AliasesAreWrittenInFull) {
         {"a: &x 1\nb: &y [*x, *x]\nc: [*y, *y]", R"({"a":1,"b":[1,1],"c":[[1,1],[1,1]]})"},
     };
     for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
+    // What an alias repeats counts its levels where it is repeated: 1 + 55 + 200.
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(DeepAliasAt(55)),
+              R"({"a":)" + Deep + R"(,"b":)" + std::string(55, '[') + Deep + std::string(55, ']') + "}");
 }
 
 TEST(YamlToJson, FailuresCarryTheReadersMessage) {
@@ -134,6 +143,7 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         {"a: 1e400", "not a finite number"},
         {"a: -1e99999999999999999999999", "not a finite number"},
         {"a: &x [*x]", "deeper than 256 levels"},
+        {DeepAliasAt(56), "YAML aliases nest the document deeper than 256 levels"},
         {"a: &a [1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
          "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
          "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
@@ -156,11 +166,11 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
          "the document nests deeper than 256 levels"},
         // A flow collection that may be a key is held by the reader until its line ends.
         {"[" + LongItems + "]",
-         "a flow collection holds more than 65536 tokens on one line at line 1, column 1"},
+         "a flow collection holds more than 16384 tokens on one line at line 1, column 1"},
         {"k:\n  - &x [" + LongItems + "]",
-         "a flow collection holds more than 65536 tokens on one line at line 2, column 8"},
+         "a flow collection holds more than 16384 tokens on one line at line 2, column 8"},
         {"[\n  {a: [" + LongItems + "]}]",
-         "a flow collection holds more than 65536 tokens on one line at line 2, column 3"},
+         "a flow collection holds more than 16384 tokens on one line at line 2, column 3"},
         {"a:\n" + std::string(100000, '['),
          "the document nests deeper than 256 levels at line 2, column 257"},
         // Of several faults: a collection key or too deep a nesting at once, then the reader's
@@ -187,12 +197,12 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
 
 TEST(YamlToJson, LongFlowLinesPassWhereTheReaderStreamsThemOrTheTextIsLarge) {
     // Appended: "[" + a temporary trips a false -Wrestrict in g++ 12.
-    const std::string array = std::string("[").append(Repeat("1,", 40000)).append("1]");
+    const std::string array = std::string("[").append(Repeat("1,", 10000)).append("1]");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("k: [" + LongItems + "]"), R"({"k":)" + array + "}");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("--- [" + LongItems + "]"), array);
     EXPECT_EQ(KorvaneActionBase::YamlToJson("[1,\n " + LongItems + "]"), "[1," + array.substr(1));
     // The bound grows with the text.
-    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 30000) + "[" +
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 10000) + "[" +
                                             LongItems + "]"),
               array);
 }
