@@ -24,7 +24,8 @@ bool IsDigit(char c) {
 }
 
 bool IsSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    // Most bytes are above the blank: one test for them.
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
 
 const char* SkipDigits(const char* p, const char* end) {
@@ -174,9 +175,9 @@ class Reader {
         return taken;
     }
 
-    // The node `make` builds, made only when building.
+    // What `make` builds, made only when building.
     template <typename Make>
-    static Node Made(Make&& make) {
+    static std::conditional_t<Build, std::invoke_result_t<Make>, Skipped> Made(Make&& make) {
         if constexpr (Build)
             return make();
         else
@@ -261,7 +262,7 @@ class Reader {
                     Fail(p_, "expected a member name in quotes, found " + Describe(p_));
                 const std::string_view name = ReadString();
                 // Only the built member keeps a copy; the next string reuses the escape buffer.
-                std::string builtName = Build ? std::string(name) : std::string();
+                auto builtName = Made([name] { return std::string(name); });
                 SkipSpace();
                 if (p_ == end_ || *p_ != ':')
                     Fail(p_, "expected ':' after the member name, found " + Describe(p_));
@@ -291,14 +292,25 @@ class Reader {
     }
 
     // The string at the opening quote, unescaped: a view of the text itself when it holds no
-    // escape, else of a buffer that the next string reuses.
+    // escape, else (when building) of a buffer that the next string reuses.
     std::string_view ReadString() {
         const char* open = p_++;
-        const char* run = p_;
+        const char* stop = SkipPlain(p_, end_, checkUtf8_);
+        if (stop != end_ && *stop == '"') {  // the usual string: nothing to decode or check
+            const std::string_view text(p_, static_cast<std::size_t>(stop - p_));
+            p_ = stop + 1;
+            return text;
+        }
+        p_ = stop;
+        return ReadStringFrom(open);
+    }
+
+    // The rest of the string at `open`, from its first escape, non-ASCII byte or fault on.
+    std::string_view ReadStringFrom(const char* open) {
+        const char* run = open + 1;
         unescaped_.clear();
         bool escaped = false;
-        for (;;) {
-            p_ = SkipPlain(p_, end_, checkUtf8_);
+        for (;; p_ = SkipPlain(p_, end_, checkUtf8_)) {
             if (p_ == end_) Fail(open, "unterminated string");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
@@ -306,7 +318,7 @@ class Reader {
                 SkipUtf8();  // only reached while checking UTF-8
             } else if (c == '\\') {
                 if (end_ - p_ < 2) Fail(open, "unterminated string");
-                unescaped_.append(run, p_);
+                if constexpr (Build) unescaped_.append(run, p_);
                 ReadEscape();
                 run = p_;
                 escaped = true;
@@ -318,7 +330,7 @@ class Reader {
         }
         const char* close = p_++;
         if (!escaped) return {run, static_cast<std::size_t>(close - run)};
-        unescaped_.append(run, close);
+        if constexpr (Build) unescaped_.append(run, close);
         return unescaped_;
     }
 
@@ -331,14 +343,15 @@ class Reader {
         p_ += length;
     }
 
-    // At the backslash, with a character after it; appends the character and moves past the escape.
+    // At the backslash, with a character after it; moves past the escape and, when building,
+    // appends its character.
     void ReadEscape() {
         const char* escape = p_++;
         const unsigned char letter = static_cast<unsigned char>(*p_++);
         if (letter != 'u') {
             if (letter >= ShortEscapes.size() || ShortEscapes[letter] == 0)
                 Fail(escape, "invalid escape sequence, '\\' followed by " + Describe(p_ - 1));
-            unescaped_.push_back(ShortEscapes[letter]);
+            if constexpr (Build) unescaped_.push_back(ShortEscapes[letter]);
             return;
         }
         char32_t cp = ReadHex4(escape);
@@ -354,7 +367,7 @@ class Reader {
                 Fail(escape, "high surrogate escape without a low surrogate escape after it");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        Unicode::AppendUtf8(unescaped_, cp);
+        if constexpr (Build) Unicode::AppendUtf8(unescaped_, cp);
     }
 
     char32_t ReadHex4(const char* escape) {
