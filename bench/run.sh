@@ -117,4 +117,6 @@ startup() {
 startup "$korvane --version" "--version"
 startup "$korvane --help" "--help"
 startup "$korvane $group_help --help" "$group_help --help"
-startup "env -u KORVANE_CLI_API_KEY $korvane customer list" "customer list without a key"
+# Unset here rather than through env(1), whose own start would be counted too.
+unset KORVANE_CLI_API_KEY
+startup "$korvane customer list" "customer list without a key"
