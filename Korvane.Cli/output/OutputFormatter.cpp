@@ -7,6 +7,7 @@
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/output/ListItems.h"
+#include "Korvane.Cli/output/RenderedNames.h"
 #include "Korvane.Cli/output/TableRenderer.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -100,12 +101,13 @@ void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out)
 }
 
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth);
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth, RenderedNames& names);
 
 template <typename Node>
 void WriteYamlValue(const Node& root, OutputTarget& out) {
     std::string buffer;
-    AppendYamlBlock(buffer, root, 0);
+    RenderedNames names;
+    AppendYamlBlock(buffer, root, 0, names);
     out.Write(buffer);
 }
 
@@ -350,11 +352,11 @@ void AppendYamlScalar(std::string& buffer, const Node& value) {
 
 // After the name and colon, or the dash: the value on the same line, or its block below.
 template <typename Node>
-void AppendYamlValue(std::string& buffer, const Node& value, int depth) {
+void AppendYamlValue(std::string& buffer, const Node& value, int depth, RenderedNames& names) {
     if (value.IsObject() || value.IsArray()) {
         if (!IsEmptyContainer(value)) {
             buffer.append(Platform::NewLine);
-            AppendYamlBlock(buffer, value, depth + 1);
+            AppendYamlBlock(buffer, value, depth + 1, names);
             return;
         }
         buffer.append(value.IsObject() ? " {}" : " []").append(Platform::NewLine);
@@ -366,10 +368,10 @@ void AppendYamlValue(std::string& buffer, const Node& value, int depth) {
 }
 
 template <typename Node>
-void AppendYamlItem(std::string& buffer, const Node& item, int depth) {
+void AppendYamlItem(std::string& buffer, const Node& item, int depth, RenderedNames& names) {
     AppendIndent(buffer, depth);
     buffer.push_back('-');
-    AppendYamlValue(buffer, item, depth);
+    AppendYamlValue(buffer, item, depth, names);
 }
 
 // The items of a list, one "-" each, or "[]" for none; `out`, when given, takes each full block.
@@ -378,20 +380,21 @@ void AppendYamlList(std::string& buffer, const ListItems& items, int depth, Outp
         AppendIndent(buffer, depth);
         buffer.append("[]").append(Platform::NewLine);
     }
+    RenderedNames names;
     items.ForEachInPlace([&](const auto& item) {
-        AppendYamlItem(buffer, item, depth);
+        AppendYamlItem(buffer, item, depth, names);
         WriteFullBlock(buffer, out);
     });
 }
 
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth) {
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth, RenderedNames& names) {
     if (element.IsArray()) {
         if (IsEmptyContainer(element)) {
             AppendIndent(buffer, depth);
             buffer.append("[]").append(Platform::NewLine);
         }
-        ForEachItem(element, [&](const Node& item) { AppendYamlItem(buffer, item, depth); });
+        ForEachItem(element, [&](const Node& item) { AppendYamlItem(buffer, item, depth, names); });
         return;
     }
     if (!element.IsObject()) ThrowWrongKind("'Object' or 'Array'", element);
@@ -399,10 +402,10 @@ void AppendYamlBlock(std::string& buffer, const Node& element, int depth) {
         AppendIndent(buffer, depth);
         buffer.append("{}").append(Platform::NewLine);
     }
-    std::string name;
+    std::size_t position = 0;
     ForEachMember(element, [&](std::string_view key, const Node& value) {
-        name.clear();
-        AppendYamlString(name, key);
+        const std::string_view name =
+            names.Get(static_cast<std::size_t>(depth), position++, key, AppendYamlString);
         AppendIndent(buffer, depth);
         if (name.size() > MaxImplicitKey) {
             buffer.append("? ").append(name).append(Platform::NewLine);
@@ -411,7 +414,7 @@ void AppendYamlBlock(std::string& buffer, const Node& element, int depth) {
             buffer.append(name);
         }
         buffer.push_back(':');
-        AppendYamlValue(buffer, value, depth);
+        AppendYamlValue(buffer, value, depth, names);
     });
 }
 
@@ -632,7 +635,8 @@ int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
 }
 
 void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth) {
-    Output::AppendYamlBlock(buffer, element, depth);
+    RenderedNames names;
+    Output::AppendYamlBlock(buffer, element, depth, names);
 }
 
 void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& value) {

@@ -78,10 +78,11 @@ int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
 
 std::string ToonWriter::Write(const Json::Value& root) {
     std::string out;
+    RenderedNames names;
     if (root.IsObject()) {
-        AppendObject(out, root, 0);
+        AppendObject(out, root, 0, names);
     } else if (root.IsArray()) {
-        AppendArray(out, {}, ListItems(root), 0, nullptr);
+        AppendArray(out, {}, ListItems(root), 0, nullptr, names);
     } else {
         FormatScalar(out, root);
         out.push_back('\n');
@@ -90,38 +91,35 @@ std::string ToonWriter::Write(const Json::Value& root) {
 }
 
 template <typename Node>
-void ToonWriter::AppendObject(std::string& out, const Node& object, int depth) {
-    ForEachMember(object,
-                  [&](std::string_view name, const Node& value) { AppendField(out, name, value, depth); });
+void ToonWriter::AppendObject(std::string& out, const Node& object, int depth, RenderedNames& names) {
+    std::size_t position = 0;
+    ForEachMember(object, [&](std::string_view name, const Node& value) {
+        std::string key(names.Get(static_cast<std::size_t>(depth), position++, name, EncodeKeySegment));
+        AppendKeyed(out, key, value, depth, names);
+    });
 }
 
 template <typename Node>
-void ToonWriter::AppendField(std::string& out, std::string_view name, const Node& value, int depth) {
-    std::string key;
-    EncodeKeySegment(key, name);
-    AppendKeyed(out, key, value, depth);
-}
-
-template <typename Node>
-void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& value, int depth) {
+void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
+                             RenderedNames& names) {
     // A chain of objects of one member each folds into one dotted key.
     if (HasOneMember(value)) {
         ForEachMember(value, [&](std::string_view name, const Node& inner) {
             key.push_back('.');
             EncodeKeySegment(key, name);
-            AppendKeyed(out, key, inner, depth);
+            AppendKeyed(out, key, inner, depth, names);
         });
         return;
     }
     if (value.IsArray()) {
-        AppendArray(out, key, ListItems(value), depth, nullptr);
+        AppendArray(out, key, ListItems(value), depth, nullptr, names);
         return;
     }
     Indent(out, depth);
     out += key;
     if (value.IsObject()) {
         out += ":\n";
-        AppendObject(out, value, depth + 1);
+        AppendObject(out, value, depth + 1, names);
     } else {
         out += ": ";
         FormatScalar(out, value);
@@ -131,12 +129,13 @@ void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& val
 
 void ToonWriter::WriteList(const ListItems& items, OutputTarget& out) {
     std::string buffer;
-    AppendArray(buffer, {}, items, 0, &out);
+    RenderedNames names;
+    AppendArray(buffer, {}, items, 0, &out, names);
     out.Write(buffer);
 }
 
 void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
-                             OutputTarget* target) {
+                             OutputTarget* target, RenderedNames& names) {
     Indent(out, depth);
     out += key;
     if (items.Empty()) {
@@ -197,14 +196,14 @@ void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListI
     } else {
         out += ":\n";
         items.ForEachInPlace([&](const auto& item) {
-            AppendListItem(out, item, depth + 1);
+            AppendListItem(out, item, depth + 1, names);
             WriteFullBlock(out, target);
         });
     }
 }
 
 template <typename Node>
-void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth) {
+void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth, RenderedNames& names) {
     if (!element.IsObject() && !element.IsArray()) {
         Indent(out, depth);
         out += "- ";
@@ -214,9 +213,9 @@ void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth
     }
     const std::size_t start = out.size();
     if (element.IsObject()) {
-        AppendObject(out, element, depth + 1);
+        AppendObject(out, element, depth + 1, names);
     } else {
-        AppendArray(out, {}, ListItems(element), depth + 1, nullptr);
+        AppendArray(out, {}, ListItems(element), depth + 1, nullptr, names);
     }
     if (out.size() == start) {  // an empty object
         Indent(out, depth);

@@ -7,6 +7,7 @@
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/OutputTarget.h"
+#include "Korvane.Cli/output/RenderedNames.h"
 
 namespace Korvane::Cli::Output {
 
@@ -24,20 +25,19 @@ class ToonWriter {
     static void WriteList(const ListItems& items, OutputTarget& out);
 
   private:
-    // Each takes a parsed value or a view of checked text alike.
+    // Each takes a parsed value or a view of checked text alike, and the names rendered so far.
     template <typename Node>
-    static void AppendObject(std::string& out, const Node& object, int depth);
-    template <typename Node>
-    static void AppendField(std::string& out, std::string_view name, const Node& value, int depth);
+    static void AppendObject(std::string& out, const Node& object, int depth, RenderedNames& names);
     // The field under `key`, its chain of single-member objects folded into the key.
     template <typename Node>
-    static void AppendKeyed(std::string& out, std::string& key, const Node& value, int depth);
+    static void AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
+                            RenderedNames& names);
     // `key` is empty for an array without a key (the root, or a list item). `target`, when
     // given, takes each full block between two items.
     static void AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
-                            OutputTarget* target);
+                            OutputTarget* target, RenderedNames& names);
     template <typename Node>
-    static void AppendListItem(std::string& out, const Node& element, int depth);
+    static void AppendListItem(std::string& out, const Node& element, int depth, RenderedNames& names);
     // The text builders append to the buffer, so that no piece is built apart and copied.
     template <typename Node>
     static void FormatScalar(std::string& out, const Node& value);
