@@ -249,12 +249,9 @@ char32_t DecodeEscape(const char*& p) {
     return cp;
 }
 
-// Writes the content of a string escaped. Of a string in checked JSON text (`inText`), from
-// past its opening quote: its escapes are decoded first, so that the text and its parsed tree
-// print alike, and the answer is its closing quote. Otherwise all of [p, end) is content.
-const char* PutStringContent(Output& out, const char* p, const char* end, bool inText) {
-    for (;;) {
-        p = CopyPlainRun(out, p, end);
+// The rest of a string's content from a byte that needs attention, as PutStringContent.
+const char* PutContentFrom(Output& out, const char* p, const char* end, bool inText) {
+    for (;; p = CopyPlainRun(out, p, end)) {
         if (p == end) return p;
         const unsigned char c = static_cast<unsigned char>(*p);
         if (inText && c == '"') return p;
@@ -270,6 +267,16 @@ const char* PutStringContent(Output& out, const char* p, const char* end, bool i
             p += length;
         }
     }
+}
+
+// Writes the content of a string escaped. Of a string in checked JSON text (`inText`), from
+// past its opening quote: its escapes are decoded first, so that the text and its parsed tree
+// print alike, and the answer is its closing quote. Otherwise all of [p, end) is content.
+// The usual string, with nothing to escape, takes one scan.
+const char* PutStringContent(Output& out, const char* p, const char* end, bool inText) {
+    p = CopyPlainRun(out, p, end);
+    if (p == end || (inText && *p == '"')) return p;
+    return PutContentFrom(out, p, end, inText);
 }
 
 void PutString(Output& out, std::string_view text) {
