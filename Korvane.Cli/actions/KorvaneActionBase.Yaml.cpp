@@ -264,6 +264,39 @@ std::string_view TextOf(fy_token* token) {
     return text ? std::string_view(text, length) : std::string_view();
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The reader (libfyaml 0.7) decodes two '' in a row wrongly and fills the rest of the text with
+// whatever its buffer held before, so a single-quoted scalar with a '' in it is decoded here from
+// the text between the quotes: '' is a quote; a line break with the blanks around it is a space,
+// and each further empty line a line break.
+std::string SingleQuotedText(std::string_view raw) {
+    std::string text;
+    // Where the text ends without the blanks at the end of its line.
+    std::size_t lineEnd = 0;
+    for (std::size_t pos = 0; pos < raw.size();) {
+        const char c = raw[pos];
+        if (c != '\n' && c != '\r') {
+            text += c;
+            pos += c == '\'' ? 2 : 1;
+            if (!IsBlank(c)) lineEnd = text.size();
+            continue;
+        }
+        text.resize(lineEnd);
+        std::size_t breaks = 0;
+        while (pos < raw.size() && (raw[pos] == '\n' || raw[pos] == '\r')) {
+            pos += raw.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+            ++breaks;
+            while (pos < raw.size() && IsBlank(raw[pos])) ++pos;
+        }
+        text.append(breaks == 1 ? 1 : breaks - 1, breaks == 1 ? ' ' : '\n');
+        lineEnd = text.size();
+    }
+    return text;
+}
+
 // Quoting is how YAML says "this is text": a quoted postal code "01234" must not lose its zero.
 std::optional<Json::Value> YamlScalarToJsonValue(std::string_view text, bool quoted, Mark mark) {
     if (quoted) return Json::Value::String(std::string(text));
@@ -299,7 +332,8 @@ struct ParserDeleter {
 class YamlConverter {
   public:
     explicit YamlConverter(std::string_view text)
-        : maxBytesThroughAliases_(
+        : text_(text),
+          maxBytesThroughAliases_(
               std::max(MinBytesThroughAliases, BytesThroughAliasesPerTextByte * text.size())),
           noNames_(0, NameHash{this}, NameEqual{this}) {
         fy_diag_cfg diagConfig;
@@ -593,9 +627,18 @@ class YamlConverter {
         collectionJustOpened_ = false;
         const Mark mark = MarkOf(event);
         MarkFirstScalar(mark);
-        const std::string_view text = TextOf(event->scalar.value);
-        const fy_scalar_style style =
-            event->scalar.value ? fy_token_scalar_style(event->scalar.value) : FYSS_PLAIN;
+        fy_token* token = event->scalar.value;
+        const fy_scalar_style style = token ? fy_token_scalar_style(token) : FYSS_PLAIN;
+        const fy_mark* start = token ? fy_token_start_mark(token) : nullptr;
+        const fy_mark* end = token ? fy_token_end_mark(token) : nullptr;
+        const std::string_view raw =
+            start && end && start->input_pos <= end->input_pos && end->input_pos <= text_.size()
+                ? text_.substr(start->input_pos, end->input_pos - start->input_pos)
+                : std::string_view();
+        const std::string decoded = style == FYSS_SINGLE_QUOTED && raw.find("''") != std::string_view::npos
+                                        ? SingleQuotedText(raw)
+                                        : "";
+        const std::string_view text = decoded.empty() ? TextOf(token) : std::string_view(decoded);
         const bool quoted = style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED;
         const std::size_t entry = entries_.size();
         bool written = false;
@@ -716,6 +759,7 @@ class YamlConverter {
         return node.kind == Kind::Object || node.kind == Kind::Array ? node.at : entry + 1;
     }
 
+    const std::string_view text_;
     std::unique_ptr<fy_diag, DiagDeleter> diag_;
     std::unique_ptr<fy_parser, ParserDeleter> parser_;
     const std::size_t maxBytesThroughAliases_;

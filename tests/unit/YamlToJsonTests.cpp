@@ -72,6 +72,17 @@ TEST(YamlToJson, QuotedScalarsStayStrings) {
     EXPECT_EQ(Convert("\"7\": a\n'1e3': b"), R"({"7":"a","1e3":"b"})");
 }
 
+// '' is one quote however many follow each other; the reader garbles two in a row.
+TEST(YamlToJson, SingleQuotedScalarsKeepEveryQuote) {
+    const Case cases[] = {
+        {"a: 'O''''Brien'", R"({"a":"O''Brien"})"},
+        {"a: '''''Q''''yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy'", R"({"a":"''Q''yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"})"},
+        {"'k''''': 'it''s\n  a ''''test''''  \n\n   end  '", R"({"k''":"it's a ''test''\nend  "})"},
+        {"- ''''\n- ''", R"(["'",""])"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
+}
+
 TEST(YamlToJson, MappingKeys) {
     const Case cases[] = {
         // A key with no text is the empty name.
