@@ -332,14 +332,13 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
     std::fill(values_.begin(), values_.end(), std::nullopt);
     if (!item.IsObject()) return values_;
     // Each column takes the first member its first segment matches, found or not below it.
-    std::vector<bool>& taken = taken_;
-    taken.assign(paths_.size(), false);
+    taken_.assign(paths_.size(), false);
     std::size_t open = paths_.size();
     JsonView::Entries entries(item);
     for (std::size_t position = 0; open > 0 && entries.Next(); ++position) {
         for (const std::size_t column : Matches(position, entries)) {
-            if (taken[column]) continue;
-            taken[column] = true;
+            if (taken_[column]) continue;
+            taken_[column] = true;
             --open;
             const std::vector<std::string>& segments = paths_[column].Segments();
             std::optional<JsonView> value = entries.Value();
