@@ -39,6 +39,10 @@ constexpr std::array<bool, 0x80> QuotedAsciiTable() {
 }
 constexpr std::array<bool, 0x80> QuotedAscii = QuotedAsciiTable();
 
+bool IsPlainInQuotes(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
 bool HasOneMember(const Json::Value& value) {
     return value.IsObject() && value.Members().size() == 1;
 }
@@ -307,6 +311,11 @@ void ToonWriter::Escape(std::string& out, std::string_view text) {
         out.append(escape, 6);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Printable ASCII other than the quote and the backslash goes as a run.
+        const std::size_t run = i;
+        while (i < text.size() && IsPlainInQuotes(static_cast<unsigned char>(text[i]))) ++i;
+        out.append(text.substr(run, i - run));
+        if (i == text.size()) break;
         const char c = text[i];
         switch (c) {
             case '\t':
