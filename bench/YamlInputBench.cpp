@@ -100,6 +100,27 @@ void DenseFlow(benchmark::State& state) {
     });
 }
 
+// 100,000 anchors of different names: what the aliases may need is kept for every one.
+void ManyAnchors(benchmark::State& state) {
+    Convert(state, [] {
+        std::string text;
+        for (int i = 0; i < 100'000; ++i) text.append("- &a").append(std::to_string(i)).append(" 1\n");
+        return text;
+    });
+}
+
+// Records and one flow sequence on one line, as long as the reader may hold: the reader's
+// tokens and the converted records at once.
+void LongFlowLine(benchmark::State& state) {
+    Convert(state, [] {
+        return Repeat("- id: 17\n  name: Customer Ltd\n  city: Gent\n  active: true\n  tags: [a, b]\n",
+                      13'000)
+            .append("- [")
+            .append(Repeat("1,", 8'000))
+            .append("1]\n");
+    });
+}
+
 }  // namespace
 
 BENCHMARK(Records)->Unit(benchmark::kMillisecond);
@@ -107,3 +128,5 @@ BENCHMARK(CollectionKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringAliases)->Unit(benchmark::kMillisecond);
 BENCHMARK(NestedFlow)->Unit(benchmark::kMillisecond);
 BENCHMARK(DenseFlow)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyAnchors)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongFlowLine)->Unit(benchmark::kMillisecond);

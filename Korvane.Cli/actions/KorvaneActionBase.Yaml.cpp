@@ -35,7 +35,7 @@ constexpr std::size_t NodeBytes = sizeof(Json::Value);
 // A flow collection on one line that the reader holds whole, in tokens: a share of the text's
 // size, with a floor of about the memory that aliases may add to a small file.
 constexpr std::size_t MinHeldTokens = 1u << 14;
-constexpr std::size_t TextBytesPerHeldToken = 32;
+constexpr std::size_t TextBytesPerHeldToken = 64;
 
 std::string At(int line, int column) {
     return " at line " + std::to_string(line) + ", column " + std::to_string(column);

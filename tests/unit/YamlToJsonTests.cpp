@@ -213,7 +213,7 @@ TEST(YamlToJson, LongFlowLinesPassWhereTheReaderStreamsThemOrTheTextIsLarge) {
     EXPECT_EQ(KorvaneActionBase::YamlToJson("--- [" + LongItems + "]"), array);
     EXPECT_EQ(KorvaneActionBase::YamlToJson("[1,\n " + LongItems + "]"), "[1," + array.substr(1));
     // The bound grows with the text.
-    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 10000) + "[" +
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 20000) + "[" +
                                             LongItems + "]"),
               array);
 }
