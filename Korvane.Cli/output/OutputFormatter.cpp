@@ -402,18 +402,21 @@ void AppendYamlBlock(std::string& buffer, const Node& element, int depth, Render
         AppendIndent(buffer, depth);
         buffer.append("{}").append(Platform::NewLine);
     }
+    // The key's whole text, indent and colon included, is the same at the same place.
+    const auto appendKey = [depth](std::string& out, std::string_view key) {
+        AppendIndent(out, depth);
+        const std::size_t start = out.size();
+        AppendYamlString(out, key);
+        if (out.size() - start > MaxImplicitKey) {
+            out.insert(start, "? ");
+            out.append(Platform::NewLine);
+            AppendIndent(out, depth);
+        }
+        out.push_back(':');
+    };
     std::size_t position = 0;
     ForEachMember(element, [&](std::string_view key, const Node& value) {
-        const std::string_view name =
-            names.Get(static_cast<std::size_t>(depth), position++, key, AppendYamlString);
-        AppendIndent(buffer, depth);
-        if (name.size() > MaxImplicitKey) {
-            buffer.append("? ").append(name).append(Platform::NewLine);
-            AppendIndent(buffer, depth);
-        } else {
-            buffer.append(name);
-        }
-        buffer.push_back(':');
+        buffer.append(names.Get(static_cast<std::size_t>(depth), position++, key, appendKey));
         AppendYamlValue(buffer, value, depth, names);
     });
 }
