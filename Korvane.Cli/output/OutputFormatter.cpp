@@ -163,13 +163,9 @@ constexpr std::string_view ReservedWords[] = {"~",  "null", "true", "false", "ye
 
 // Whether the text is the ASCII word, ignoring case. Only U+0131 and U+017F, two bytes each,
 // upper-case to ASCII letters, so a text of another length is told apart without comparing.
-// An ASCII first character decides at once (ASCII letters upper-case within ASCII).
 bool IsWordIgnoringCase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size() || text.size() > 2 * word.size()) return false;
-    const auto upperAscii = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80 && upperAscii(lead) != upperAscii(static_cast<unsigned char>(word[0]))) return false;
-    return Platform::Unicode::EqualsIgnoreCase(text, word);
+    return text.size() >= word.size() && text.size() <= 2 * word.size() &&
+           Platform::Unicode::EqualsIgnoreCase(text, word);
 }
 
 bool IsDigit(char c) {

@@ -52,16 +52,15 @@ std::string ToUpperInvariant(std::string_view text) {
     });
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool Detail::EqualsIgnoreCase(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
-    const auto upperAscii = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     while (i < a.size() && j < b.size()) {
         const unsigned char leadA = static_cast<unsigned char>(a[i]);
         const unsigned char leadB = static_cast<unsigned char>(b[j]);
         // Two ASCII characters: their invariant upper case is the ASCII one, no lookup needed.
         if (leadA < 0x80 && leadB < 0x80) {
-            if (upperAscii(leadA) != upperAscii(leadB)) return false;
+            if (UpperAscii(leadA) != UpperAscii(leadB)) return false;
             ++i, ++j;
             continue;
         }

@@ -33,8 +33,24 @@ bool IsLetterOrDigit(char32_t c);
 
 std::string ToLowerInvariant(std::string_view text);
 std::string ToUpperInvariant(std::string_view text);
-// Case-insensitive equality under the invariant culture (simple case folding per character).
+namespace Detail {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+constexpr unsigned char UpperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+}  // namespace Detail
+
+// Case-insensitive equality under the invariant culture (simple case folding per character).
+// Texts that start with two different ASCII characters are told apart here, without a call:
+// the invariant upper case of ASCII is ASCII's own.
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty()) {
+        const auto x = static_cast<unsigned char>(a[0]);
+        const auto y = static_cast<unsigned char>(b[0]);
+        if (x < 0x80 && y < 0x80 && Detail::UpperAscii(x) != Detail::UpperAscii(y)) return false;
+    }
+    return Detail::EqualsIgnoreCase(a, b);
+}
 
 // Trims Unicode white space from both ends (or one).
 std::string_view Trim(std::string_view text);
