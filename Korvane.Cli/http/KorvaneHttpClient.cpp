@@ -103,10 +103,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
         if (sink.body.empty())
             if (const auto announced = AnnouncedLength(sink.headers))
                 sink.body.reserve(std::min(*announced, sink.limit) + WrappingRoom);
-        // Otherwise grown by doubling but never beyond the limit, so that memory stays within it.
+        // Otherwise grown eightfold, never beyond the limit: room that no byte fills costs only
+        // address space, so large steps spare copying the body and touching its memory anew.
         if (sink.body.size() + length > sink.body.capacity())
             sink.body.reserve(
-                std::min(sink.limit, std::max(sink.body.size() + length, 2 * sink.body.capacity())));
+                std::min(sink.limit, std::max(sink.body.size() + length, 8 * sink.body.capacity())));
         sink.body.append(data, length);
     } catch (const std::bad_alloc&) {
         sink.outOfMemory = true;

@@ -196,6 +196,19 @@ TEST_F(HttpClientTest, MalformedEndpointOrKeyFailsConstruction) {
 
 TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
     const std::string json = R"({"id":1,"name":"Caf\u00e9","note":"x"})";
+    // Bodies of unknown length that arrive in many pieces, so that the body grows as they come.
+    std::string large = "[";
+    for (int i = 0; i < 40'000; ++i) large += (i ? ",\"" : "\"") + std::to_string(i * 7919 % 100'003) + "\"";
+    large += "]";
+    std::string chunked =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < large.size(); at += 1000) {
+        const std::string piece = large.substr(at, 1000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        chunked += size + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
     struct Case {
         const char* name;
         FakeResponse response;
@@ -209,6 +222,8 @@ TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
         {"deflate", FakeResponse{.body = json, .encoding = ContentEncoding::Deflate}, json, 0},
         {"br", FakeResponse{.body = json, .encoding = ContentEncoding::Brotli}, json, 0},
         {"zstd", FakeResponse{.body = json, .encoding = ContentEncoding::Zstd}, json, 0},
+        {"large gzip", FakeResponse{.body = large, .encoding = ContentEncoding::Gzip}, large, 0},
+        {"large chunked", FakeResponse{.raw = chunked}, large, 0},
         {"not UTF-8", FakeResponse::Json("\"caf\xE9\""), "\"caf\xEF\xBF\xBD\"", 0},
         {"UTF-8 byte-order mark", FakeResponse::Json("\xEF\xBB\xBF" + json), json, 0},
         {"no charset: UTF-8",
