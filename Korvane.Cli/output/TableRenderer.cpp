@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
+#include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 #include "Korvane.Cli/platform/VisibleText.h"
 
@@ -91,6 +93,109 @@ TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
     return {Platform::VisibleText(label), Platform::VisibleText(TableRenderer::FormatValue(value))};
 }
 
+// The shown cells of a table's rows in one text, each with its end and its width: a long list
+// costs no allocation per cell, and each width is measured once.
+class Cells {
+  public:
+    explicit Cells(std::size_t columns) : columns_(columns) {}
+
+    void Add(std::string_view shown) {
+        text_.append(shown);
+        ends_.push_back(text_.size());
+        widths_.push_back(TextWidth(shown));
+    }
+    void EndRow() { ++rows_; }
+
+    std::size_t Rows() const { return rows_; }
+    std::size_t Columns() const { return columns_; }
+    std::string_view Text(std::size_t row, std::size_t column) const {
+        const std::size_t at = row * columns_ + column;
+        const std::size_t start = at == 0 ? 0 : ends_[at - 1];
+        return std::string_view(text_).substr(start, ends_[at] - start);
+    }
+    int Width(std::size_t row, std::size_t column) const { return widths_[row * columns_ + column]; }
+
+  private:
+    std::size_t columns_;
+    std::size_t rows_ = 0;
+    std::string text_;
+    std::vector<std::size_t> ends_;
+    std::vector<int> widths_;
+};
+
+// One table line (without its line end); `cell(i)` answers the text of column i and its width.
+template <typename Cell>
+void AppendRow(std::string& line, Cell cell, const std::vector<int>& widths,
+               const std::optional<std::vector<bool>>& numeric, int visible, int hidden, bool noColor,
+               bool header) {
+    line.append(Vertical);
+    for (int i = 0; i < visible; ++i) {
+        const auto column = static_cast<std::size_t>(i);
+        if (i > 0) line.append(Vertical);
+        auto [text, length] = cell(column);
+        const int width = widths[column];
+        std::string cut;
+        if (length > width) {
+            cut = TableRenderer::Truncate(text, width);
+            text = cut;
+            length = TextWidth(text);
+        }
+        const auto padding = static_cast<std::size_t>(std::max(width - length, 0));
+        const bool right = !header && numeric && column < numeric->size() && (*numeric)[column];
+        const bool bold = header && !noColor;
+        line.push_back(' ');
+        if (bold) line.append(Bold);
+        if (right) line.append(padding, ' ');
+        line.append(text);
+        if (!right) line.append(padding, ' ');
+        if (bold) line.append(Reset);
+        line.push_back(' ');
+    }
+    line.append(hidden > 0 ? HiddenEdge : Vertical);
+}
+
+void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
+                 const std::optional<std::vector<bool>>& numeric, bool noColor, OutputTarget& out) {
+    // An empty table without columns still needs a frame wide enough for its notice.
+    if (headers.empty() && cells.Rows() == 0)
+        return RenderCells({std::string()}, Cells(1), numeric, noColor, out);
+    std::vector<int> widths;
+    widths.reserve(headers.size());
+    for (const std::string& header : headers) widths.push_back(TextWidth(header));
+    for (std::size_t row = 0; row < cells.Rows(); ++row)
+        for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells.Width(row, i));
+
+    const std::optional<int> terminal = out.TerminalWidth();
+    widths = TableRenderer::FitWidths(std::move(widths), terminal ? std::max(*terminal, MinimumLineWidth)
+                                                                  : std::numeric_limits<int>::max());
+    const int visible =
+        static_cast<int>(std::count_if(widths.begin(), widths.end(), [](int w) { return w >= 0; }));
+    const int hidden = static_cast<int>(widths.size()) - visible;
+    const int notice = static_cast<int>(NoResults.size()) + 2;
+    if (cells.Rows() == 0 && visible > 0 && InnerWidth(widths, visible) < notice)
+        widths[static_cast<std::size_t>(visible - 1)] += notice - InnerWidth(widths, visible);
+
+    out.WriteLine(Border(Top, widths, visible));
+    std::string lines;
+    TableRenderer::FormatRow(lines, headers, widths, numeric, visible, hidden, noColor, true);
+    out.WriteLine(lines);
+    if (cells.Rows() == 0) {
+        WriteNoResults(widths, visible, hidden > 0 ? HiddenEdge : Vertical, out);
+        return;
+    }
+    lines.assign(Border(Separator, widths, visible)).append(Platform::NewLine);
+    for (std::size_t row = 0; row < cells.Rows(); ++row) {
+        const auto cell = [&](std::size_t column) {
+            return std::pair(cells.Text(row, column), cells.Width(row, column));
+        };
+        AppendRow(lines, cell, widths, numeric, visible, hidden, noColor, false);
+        lines.append(Platform::NewLine);
+        WriteFullBlock(lines, &out);
+    }
+    out.Write(lines);
+    out.WriteLine(Border(Bottom, widths, visible));
+}
+
 }  // namespace
 
 void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::string>& columns,
@@ -105,15 +210,13 @@ void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::st
     headers.reserve(columns.size());
     for (const std::string& column : columns)
         headers.push_back(Platform::VisibleText(ColumnResolver::Header(column)));
-    std::vector<Row> rows;
+    Cells cells(columns.size());
     // A column is numeric when the first item with a non-null value there holds a number.
     std::vector<std::optional<bool>> numeric(columns.size());
     ItemColumns found(columns);
     std::string cell;
     list.ForEachInPlace([&](const auto& item) {
         const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
-        Row& row = rows.emplace_back();
-        row.reserve(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             cell.clear();
             if (values[i]) {
@@ -121,13 +224,14 @@ void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::st
                     numeric[i] = values[i]->kind == Json::Kind::Number;
                 ColumnResolver::AppendCell(cell, *values[i], found.Paths()[i]);
             }
-            row.push_back(ShownCell(cell));
+            cells.Add(ShownCell(cell));
         }
+        cells.EndRow();
     });
     std::vector<bool> numericColumns;
     numericColumns.reserve(numeric.size());
     for (const std::optional<bool>& decided : numeric) numericColumns.push_back(decided.value_or(false));
-    RenderTable(headers, rows, numericColumns, noColor, out);
+    RenderCells(headers, cells, numericColumns, noColor, out);
 }
 
 void TableRenderer::RenderObject(const Json::Value& object, bool noColor, OutputTarget& out) {
@@ -160,70 +264,25 @@ void TableRenderer::RenderObject(const Json::Value& object, bool noColor, Output
 void TableRenderer::RenderTable(const std::vector<std::string>& headers, const std::vector<Row>& rows,
                                 const std::optional<std::vector<bool>>& numeric, bool noColor,
                                 OutputTarget& out) {
-    // An empty table without columns still needs a frame wide enough for its notice.
-    if (headers.empty() && rows.empty()) return RenderTable({std::string()}, rows, numeric, noColor, out);
-    std::vector<int> widths;
-    widths.reserve(headers.size());
-    for (const std::string& header : headers) widths.push_back(TextWidth(header));
-    for (const Row& row : rows)
-        for (std::size_t i = 0; i < std::min(row.size(), widths.size()); ++i)
-            widths[i] = std::max(widths[i], TextWidth(row[i]));
-
-    const std::optional<int> terminal = out.TerminalWidth();
-    widths = FitWidths(std::move(widths),
-                       terminal ? std::max(*terminal, MinimumLineWidth) : std::numeric_limits<int>::max());
-    const int visible =
-        static_cast<int>(std::count_if(widths.begin(), widths.end(), [](int w) { return w >= 0; }));
-    const int hidden = static_cast<int>(widths.size()) - visible;
-    const int notice = static_cast<int>(NoResults.size()) + 2;
-    if (rows.empty() && visible > 0 && InnerWidth(widths, visible) < notice)
-        widths[static_cast<std::size_t>(visible - 1)] += notice - InnerWidth(widths, visible);
-
-    out.WriteLine(Border(Top, widths, visible));
-    std::string line;
-    FormatRow(line, headers, widths, numeric, visible, hidden, noColor, true);
-    out.WriteLine(line);
-    if (rows.empty()) {
-        WriteNoResults(widths, visible, hidden > 0 ? HiddenEdge : Vertical, out);
-        return;
-    }
-    out.WriteLine(Border(Separator, widths, visible));
+    // Cells beyond the headers are never shown; missing ones show empty.
+    Cells cells(headers.size());
     for (const Row& row : rows) {
-        line.clear();
-        FormatRow(line, row, widths, numeric, visible, hidden, noColor, false);
-        out.WriteLine(line);
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            cells.Add(i < row.size() ? row[i] : std::string_view());
+        cells.EndRow();
     }
-    out.WriteLine(Border(Bottom, widths, visible));
+    RenderCells(headers, cells, numeric, noColor, out);
 }
 
 void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::vector<int>& widths,
                               const std::optional<std::vector<bool>>& numeric, int visible, int hidden,
                               bool noColor, bool header) {
-    line.append(Vertical);
-    for (int i = 0; i < visible; ++i) {
-        const auto column = static_cast<std::size_t>(i);
-        if (i > 0) line.append(Vertical);
-        std::string_view text = column < cells.size() ? std::string_view(cells[column]) : std::string_view();
-        const int width = widths[column];
-        int length = TextWidth(text);
-        std::string cut;
-        if (length > width) {
-            cut = Truncate(text, width);
-            text = cut;
-            length = TextWidth(text);
-        }
-        const auto padding = static_cast<std::size_t>(std::max(width - length, 0));
-        const bool right = !header && numeric && column < numeric->size() && (*numeric)[column];
-        const bool bold = header && !noColor;
-        line.push_back(' ');
-        if (bold) line.append(Bold);
-        if (right) line.append(padding, ' ');
-        line.append(text);
-        if (!right) line.append(padding, ' ');
-        if (bold) line.append(Reset);
-        line.push_back(' ');
-    }
-    line.append(hidden > 0 ? HiddenEdge : Vertical);
+    const auto cell = [&](std::size_t column) {
+        const std::string_view text =
+            column < cells.size() ? std::string_view(cells[column]) : std::string_view();
+        return std::pair(text, TextWidth(text));
+    };
+    AppendRow(line, cell, widths, numeric, visible, hidden, noColor, header);
 }
 
 std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWidth) {
