@@ -39,13 +39,22 @@ bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view ending) {
 
 // Read through stdio, which reports a failed read (a folder, say) where a stream would just end.
 std::string ReadTextFile(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // A signal may interrupt the open (a FIFO with no writer yet) or a read (a pipe that has not
+    // written yet): the run's own interrupt handling decides how it ends, not a file error.
+    std::FILE* opened = nullptr;
+    while ((opened = std::fopen(path.c_str(), "rb")) == nullptr && errno == EINTR) {
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     if (!file) throw std::runtime_error(path + ": " + std::strerror(errno));
     std::string text;
     char buffer[65536];
-    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get()))
-        text.append(buffer, count);
-    if (std::ferror(file.get())) throw std::runtime_error(path + ": " + std::strerror(errno));
+    for (;;) {
+        text.append(buffer, std::fread(buffer, 1, sizeof buffer, file.get()));
+        if (std::feof(file.get())) break;
+        if (!std::ferror(file.get())) continue;
+        if (errno != EINTR) throw std::runtime_error(path + ": " + std::strerror(errno));
+        std::clearerr(file.get());
+    }
     if (text.starts_with(Platform::Unicode::Utf8ByteOrderMark))
         text.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
     return text;

@@ -93,6 +93,30 @@ TEST(HttpFailures, InterruptEndsARunBlockedOnItsOutput) {
     close(unread);
 }
 
+// An input file that never arrives (a FIFO nobody opens for writing, or one whose writer stays
+// silent): Ctrl+C ends the run with 130 once the grace is over, not as a failed read of the file.
+TEST(HttpFailures, InterruptEndsARunWaitingForItsInputFile) {
+    for (const bool writerOpen : {false, true}) {
+        FakeService service;
+        const TempDir dir;
+        const std::string fifo = dir.Path() + "/receipt.json";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write, so that opening it here neither blocks nor needs a reader.
+        const int silentWriter = writerOpen ? open(fifo.c_str(), O_RDWR) : -1;
+        RunOptions options;
+        options.args = {"receipt", "create", "--file", fifo, "--endpoint", service.BaseUrl()};
+        options.env["KORVANE_CLI_API_KEY"] = Key;
+        options.signal = SIGINT;
+        options.signalAfterMs = 1000;
+        options.timeoutSeconds = 10;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 130) << "writer open: " << writerOpen << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Interrupted"), std::string::npos) << r.err;
+        EXPECT_TRUE(service.Requests().empty());
+        if (silentWriter >= 0) close(silentWriter);
+    }
+}
+
 // A gzip stream of `bytes` zero bytes: one compressed megabyte repeated (each ends with a full
 // flush, so each is the same), so that a body of gigabytes takes milliseconds to build.
 std::string GzipOfZeros(std::uint64_t bytes) {
