@@ -5,9 +5,36 @@
 #include "FuzzSupport.h"
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
+#include "Korvane.Cli/output/TableRenderer.h"
 
 using namespace Korvane::Cli;
 using Output::OutputType;
+
+namespace {
+
+// A list printed from the parsed tree, in the forms that print a list at the top from its
+// checked text: both roads must print the same.
+void WriteFromTree(const Json::Value& list, OutputType type, bool noColor, Output::OutputTarget& target) {
+    const std::vector<std::string> columns = {"id", "name"};
+    switch (type) {
+        case OutputType::Table:
+            return Output::TableRenderer::RenderArray(list, columns, noColor, target);
+        case OutputType::Markdown:
+            Output::OutputFormatter::WriteMarkdownArray(list, columns, target);
+            return;
+        case OutputType::CsvEu:
+        case OutputType::CsvUs:
+        case OutputType::Tsv: {
+            const char separator = type == OutputType::CsvEu ? ';' : type == OutputType::CsvUs ? ',' : '\t';
+            Output::OutputFormatter::WriteCsvArray(list, columns, separator, target);
+            return;
+        }
+        default:
+            Output::OutputFormatter::WriteScalar(list, type, noColor, target);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = Korvane::Fuzz::AsText(data, size);
@@ -31,7 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     Output::OutputFormatter::WriteObject(text, static_cast<OutputType>(type), noColor,
                                                          target);
             } catch (const std::exception&) {
+                continue;
             }
+            if (!root.IsArray()) continue;
+            std::string fromTree;
+            Output::OutputTarget treeTarget(fromTree,
+                                            noColor ? std::optional<int>() : std::optional<int>(60));
+            WriteFromTree(root, static_cast<OutputType>(type), noColor, treeTarget);
+            if (fromTree != captured) __builtin_trap();
         }
     }
     return 0;
