@@ -14,8 +14,6 @@ build="$root/build-fuzz"
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_leaks=1
-# Leaks of the YAML library's own that the program cannot free.
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 for target in "$build"/fuzz/fuzz_*; do
