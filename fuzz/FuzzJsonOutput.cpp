@@ -38,6 +38,12 @@ void WriteFromTree(const Json::Value& list, OutputType type, bool noColor, Outpu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = Korvane::Fuzz::AsText(data, size);
+    // Text wrongly said to be UTF-8 is still read and written within its bounds.
+    try {
+        Json::Validate(text, Json::Utf8::AlreadyValid);
+        Json::WriteValid(text, size % 2 == 0, [](std::string_view) {});
+    } catch (const Json::ParseError&) {
+    }
     Json::Value root;
     try {
         root = Json::Parse(text);

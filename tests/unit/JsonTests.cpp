@@ -191,8 +191,15 @@ TEST(Json, InvalidUtf8IsRefused) {
         {"{\"k\xE2\x82\":1}", "invalid UTF-8 byte 0xE2 at line 1, column 4"},     // in a member name
         {"\"\xF0\x9F\x98", "invalid UTF-8 byte 0xF0 at line 1, column 2"},        // cut off by the end
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ErrorOf(c.text), "Invalid JSON: " + std::string(c.message) + ".") << c.text;
+        // Told the text is UTF-8, the reader believes it; a bad byte still goes out as U+FFFD.
+        const std::string list = std::string("[") + c.text + "]";
+        if (ErrorOf(list, Utf8::AlreadyValid) != "accepted") continue;
+        std::string written;
+        WriteValid(list, false, [&](std::string_view piece) { written.append(piece); });
+        EXPECT_NE(written.find("\\uFFFD"), std::string::npos) << written;
+    }
 }
 
 // Strings are scanned many bytes at a time: a stop at any offset of a long run is still found.
