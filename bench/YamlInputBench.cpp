@@ -116,7 +116,7 @@ void LongFlowLine(benchmark::State& state) {
         return Repeat("- id: 17\n  name: Customer Ltd\n  city: Gent\n  active: true\n  tags: [a, b]\n",
                       13'000)
             .append("- [")
-            .append(Repeat("1,", 8'000))
+            .append(Repeat("1,", 131'000))
             .append("1]\n");
     });
 }

@@ -33,8 +33,9 @@ constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
 // What one converted node counts besides its text, as a node of a JSON tree would cost.
 constexpr std::size_t NodeBytes = sizeof(Json::Value);
 // A flow collection on one line that the reader holds whole, in tokens: a share of the text's
-// size, with a floor of about the memory that aliases may add to a small file.
-constexpr std::size_t MinHeldTokens = 1u << 14;
+// size, with a floor (some 60 MB of the reader's memory) under which a file of compact JSON,
+// all of it one line, still converts.
+constexpr std::size_t MinHeldTokens = 1u << 18;
 constexpr std::size_t TextBytesPerHeldToken = 64;
 
 std::string At(int line, int column) {
@@ -83,8 +84,9 @@ void CheckText(std::string_view text) {
 // The reader also holds every token of a flow collection that begins where a key may begin (at
 // the start of a line, after "- ", "? " or properties, or inside a flow collection except after
 // ": ") until it knows that it is no key: until its line or the collection ends. At some 200
-// bytes a token, such a stretch is bounded by the text's size, so that ordinary texts pass and
-// one long line of small tokens is refused before the reader spends the memory.
+// bytes a token, such a stretch is bounded by a fixed floor or, in a large text, by the text's
+// size, so that ordinary texts and compact JSON pass and a longer line of small tokens is refused
+// before the reader spends the memory.
 void CheckFlowCollections(std::string_view text) {
     const std::size_t maxHeldTokens = std::max(MinHeldTokens, text.size() / TextBytesPerHeldToken);
     int depth = 0;

@@ -26,8 +26,8 @@ std::string Repeat(std::string_view piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) text += piece;
     return text;
 }
-// 20,001 tokens, past what the reader may hold of one line in a small text.
-const std::string LongItems = Repeat("1, ", 10000) + "1";
+// 262,201 tokens, past what the reader may hold of one line in a text under 16 MiB.
+const std::string LongItems = Repeat("1, ", 131100) + "1";
 
 // 200 levels, repeated at `levels` levels below the top mapping.
 const std::string Deep = std::string(200, '[') + std::string(200, ']');
@@ -177,11 +177,11 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
          "the document nests deeper than 256 levels"},
         // A flow collection that may be a key is held by the reader until its line ends.
         {"[" + LongItems + "]",
-         "a flow collection holds more than 16384 tokens on one line at line 1, column 1"},
+         "a flow collection holds more than 262144 tokens on one line at line 1, column 1"},
         {"k:\n  - &x [" + LongItems + "]",
-         "a flow collection holds more than 16384 tokens on one line at line 2, column 8"},
+         "a flow collection holds more than 262144 tokens on one line at line 2, column 8"},
         {"[\n  {a: [" + LongItems + "]}]",
-         "a flow collection holds more than 16384 tokens on one line at line 2, column 3"},
+         "a flow collection holds more than 262144 tokens on one line at line 2, column 3"},
         {"a:\n" + std::string(100000, '['),
          "the document nests deeper than 256 levels at line 2, column 257"},
         // Of several faults: a collection key or too deep a nesting at once, then the reader's
@@ -208,14 +208,26 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
 
 TEST(YamlToJson, LongFlowLinesPassWhereTheReaderStreamsThemOrTheTextIsLarge) {
     // Appended: "[" + a temporary trips a false -Wrestrict in g++ 12.
-    const std::string array = std::string("[").append(Repeat("1,", 10000)).append("1]");
+    const std::string array = std::string("[").append(Repeat("1,", 131100)).append("1]");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("k: [" + LongItems + "]"), R"({"k":)" + array + "}");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("--- [" + LongItems + "]"), array);
     EXPECT_EQ(KorvaneActionBase::YamlToJson("[1,\n " + LongItems + "]"), "[1," + array.substr(1));
     // The bound grows with the text.
-    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(98, 'x') + "\n", 20000) + "[" +
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(998, 'x') + "\n", 16500) + "[" +
                                             LongItems + "]"),
               array);
+}
+
+// JSON is YAML: a file of compact JSON, one line of small tokens that the reader holds until the
+// line ends, converts as long as what it holds stays within a fixed bound.
+TEST(YamlToJson, CompactJsonOnOneLineConverts) {
+    std::string records = "[";
+    for (int i = 0; i < 3000; ++i)
+        records.append(i == 0 ? "" : ",")
+            .append(R"({"id":)" + std::to_string(i) +
+                    R"(,"name":"Customer","email":"c@example.com","active":true})");
+    records.push_back(']');
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(records), records);
 }
 
 // Compact, since indentation would make a deep document hundreds of times its size.
