@@ -177,6 +177,11 @@ constexpr auto LineBreak = [] {
 
 void PutLineBreak(Output& out, int level) {
     const std::size_t size = Platform::NewLine.size() + 2 * static_cast<std::size_t>(level);
+    if (size <= 16) {  // the usual depths: a copy of a fixed size
+        char* at = out.Room(16);
+        std::memcpy(at, LineBreak.data(), 16);
+        return out.Commit(at + size);
+    }
     if (size <= LineBreak.size()) return out.Put(std::string_view(LineBreak.data(), size));
     // Deeper than any parsed document: a tree built in code.
     out.Put(Platform::NewLine);

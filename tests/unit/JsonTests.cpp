@@ -45,6 +45,16 @@ TEST(Json, IndentedLayout) {
               "{\n  \"a\": [\n    1,\n    {\n      \"b\": {}\n    }\n  ],\n  \"c\": [],\n  \"d\": \"x\"\n}");
     EXPECT_EQ(ToIndented(Parse("[]")), "[]");
     EXPECT_EQ(ToIndented(Parse(" 42 ")), "42");
+    // Every depth is indented two blanks a level, a tree built in code deeper than any parsed one too.
+    Value deep = Value::Number(std::int64_t{1});
+    for (int i = 0; i < MaxDepth + 3; ++i) deep = Value::Array({std::move(deep)});
+    std::string expected;
+    for (int level = 0; level <= MaxDepth + 3; ++level)
+        expected +=
+            std::string(2 * static_cast<std::size_t>(level), ' ') + (level < MaxDepth + 3 ? "[\n" : "1\n");
+    for (int level = MaxDepth + 2; level >= 0; --level)
+        expected += std::string(2 * static_cast<std::size_t>(level), ' ') + (level > 0 ? "]\n" : "]");
+    EXPECT_EQ(ToIndented(deep), expected);
 }
 
 TEST(Json, Escaping) {
