@@ -1,3 +1,5 @@
+#include <array>
+
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/DocumentActions.h"
 
@@ -8,34 +10,36 @@ namespace {
 constexpr std::string_view Invoices = "/v1/SaleInvoices", Quotes = "/v1/SaleQuotes",
                            Credits = "/v1/SaleCredits";
 
+constexpr std::array DocumentCriteria{QueryOption{"number", &Setup::FindNumberOption},
+                                      QueryOption{"internalId", &Setup::FindInternalIdOption}};
+constexpr std::array InvoiceListFilters{QueryOption{"from", &Setup::InvoiceFromOption},
+                                        QueryOption{"to", &Setup::InvoiceToOption},
+                                        QueryOption{"customerId", &Setup::InvoiceCustomerIdOption},
+                                        QueryOption{"status", &Setup::InvoiceStatusOption}};
+
 // The rows of a document kind's list, get, find and delete.
-RecordKind DocumentRecords(std::string_view word, std::string_view path, std::string_view listColumns,
-                           std::vector<QueryOption> listFilters = {}) {
-    static const std::vector<QueryOption> criteria = {{"number", &Setup::FindNumberOption},
-                                                      {"internalId", &Setup::FindInternalIdOption}};
+constexpr RecordKind DocumentRecords(std::string_view word, std::string_view path,
+                                     std::string_view listColumns,
+                                     std::span<const QueryOption> listFilters = {}) {
     // Documents have no field options: their create and update send the input file.
     return RecordKind{.word = word,
                       .path = path,
                       .listColumns = listColumns,
                       .findColumns = "id|number|date|totalAmount|status",
-                      .criteria = criteria,
+                      .criteria = DocumentCriteria,
                       .fields = {},
                       .missingDataMessage = {},
-                      .listFilters = std::move(listFilters)};
+                      .listFilters = listFilters};
 }
 
 }  // namespace
 
-const RecordKind InvoiceRecords =
-    DocumentRecords("invoice", Invoices, "id|number|date|customerName|taxExcludedAmount",
-                    {{"from", &Setup::InvoiceFromOption},
-                     {"to", &Setup::InvoiceToOption},
-                     {"customerId", &Setup::InvoiceCustomerIdOption},
-                     {"status", &Setup::InvoiceStatusOption}});
-const RecordKind QuoteRecords =
+constinit const RecordKind InvoiceRecords =
+    DocumentRecords("invoice", Invoices, "id|number|date|customerName|taxExcludedAmount", InvoiceListFilters);
+constinit const RecordKind QuoteRecords =
     DocumentRecords("quote", Quotes, "id|number|date|customerName|taxExcludedAmount");
 // "customername" as written: columns match without regard to case, so only the header differs.
-const RecordKind CreditRecords =
+constinit const RecordKind CreditRecords =
     DocumentRecords("credit", Credits, "id|number|date|customername|taxExcludedAmount");
 
 const FileBodyKind InvoiceBodies{Invoices, "invoice", "invoice"};

@@ -1,5 +1,7 @@
 #include "Korvane.Cli/actions/ExportAction.h"
 
+#include <array>
+
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
@@ -11,38 +13,33 @@ namespace Korvane::Cli::Actions {
 
 using Http::KorvaneHttpClient;
 
-const std::vector<ExportKind> ExportKinds = {
-    {"invoices", "/v1/Exports/SalesInvoices", DateFilter | SearchFilter | CustomerFilter},
-    {"quotes", "/v1/Exports/SalesQuotes", DateFilter | SearchFilter | CustomerFilter},
-    {"credits", "/v1/Exports/SalesCredits", DateFilter | SearchFilter | CustomerFilter},
-    {"products", "/v1/Exports/Products", SearchFilter},
-    {"customers", "/v1/Exports/Customers", SearchFilter},
-    {"suppliers", "/v1/Exports/Suppliers", SearchFilter},
-    {"receipts-book", "/v1/Exports/ReceiptsBook", DateFilter},
-    {"expenses-book", "/v1/Exports/ExpensesBook", DateFilter},
-    {"bank-transactions", "/v1/Exports/BankTransactions", DateFilter | BankAccountSegment},
-    {"expense-charges", "/v1/Exports/ExpenseCharges", DateFilter | SearchFilter | SupplierFilter},
-    {"expense-reports", "/v1/Exports/ExpenseReports", DateFilter | ColleagueFilter},
-    {"settlements", "/v1/Exports/Settlements", DateFilter},
-    {"commitments", "/v1/Exports/Commitments", DateFilter},
+namespace {
+
+constexpr std::array ExportKindRows{
+    ExportKind{"invoices", "Export invoices", "/v1/Exports/SalesInvoices",
+               DateFilter | SearchFilter | CustomerFilter},
+    ExportKind{"quotes", "Export quotes", "/v1/Exports/SalesQuotes",
+               DateFilter | SearchFilter | CustomerFilter},
+    ExportKind{"credits", "Export credits", "/v1/Exports/SalesCredits",
+               DateFilter | SearchFilter | CustomerFilter},
+    ExportKind{"products", "Export products", "/v1/Exports/Products", SearchFilter},
+    ExportKind{"customers", "Export customers", "/v1/Exports/Customers", SearchFilter},
+    ExportKind{"suppliers", "Export suppliers", "/v1/Exports/Suppliers", SearchFilter},
+    ExportKind{"receipts-book", "Export receipts book", "/v1/Exports/ReceiptsBook", DateFilter},
+    ExportKind{"expenses-book", "Export expenses book", "/v1/Exports/ExpensesBook", DateFilter},
+    ExportKind{"bank-transactions", "Export bank transactions", "/v1/Exports/BankTransactions",
+               DateFilter | BankAccountSegment},
+    ExportKind{"expense-charges", "Export expense charges", "/v1/Exports/ExpenseCharges",
+               DateFilter | SearchFilter | SupplierFilter},
+    ExportKind{"expense-reports", "Export expense reports", "/v1/Exports/ExpenseReports",
+               DateFilter | ColleagueFilter},
+    ExportKind{"settlements", "Export settlements", "/v1/Exports/Settlements", DateFilter},
+    ExportKind{"commitments", "Export commitments", "/v1/Exports/Commitments", DateFilter},
 };
 
-std::vector<const CommandLine::Option*> ExportAction::OptionsOf(const ExportKind& kind) {
-    std::vector<const CommandLine::Option*> options;
-    const auto addIf = [&](unsigned filter, const CommandLine::Option& option) {
-        if (kind.filters & filter) options.push_back(&option);
-    };
-    addIf(DateFilter, Setup::ExportFromOption);
-    addIf(DateFilter, Setup::ExportToOption);
-    addIf(SearchFilter, Setup::ExportSearchTermOption);
-    addIf(CustomerFilter, Setup::ExportCustomerIdOption);
-    addIf(SupplierFilter, Setup::ExportSupplierIdOption);
-    addIf(ColleagueFilter, Setup::ExportColleagueIdOption);
-    addIf(BankAccountSegment, Setup::ExportIdOption);
-    options.insert(options.end(),
-                   {&Setup::ExportSheetsOption, &Setup::ExportFormatOption, &Setup::ExportOutOption});
-    return options;
-}
+}  // namespace
+
+constinit const std::span<const ExportKind> ExportKinds = ExportKindRows;
 
 bool ExportAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;

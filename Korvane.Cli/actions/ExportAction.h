@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
@@ -25,20 +25,18 @@ enum ExportFilter : unsigned {
 };
 
 struct ExportKind {
-    std::string_view type;  // the sub-command's name
+    std::string_view type;         // the sub-command's name
+    std::string_view description;  // "Export " and the type, its hyphens as spaces
     std::string_view path;
     unsigned filters;  // ExportFilter bits
 };
 
 // Every type, in the order of the export group.
-extern const std::vector<ExportKind> ExportKinds;
+extern const std::span<const ExportKind> ExportKinds;
 
 class ExportAction final : public KorvaneActionBase {
   public:
     explicit ExportAction(const ExportKind& kind) : ExportType(kind.type), kind_(kind) {}
-
-    // The options of a type's sub-command, in the order of its help.
-    static std::vector<const CommandLine::Option*> OptionsOf(const ExportKind& kind);
 
     std::string BuildPath() const;
     // The response as the file's bytes: Base64 (in quotes or not) decoded, else the text as it came.

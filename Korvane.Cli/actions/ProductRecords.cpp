@@ -1,40 +1,48 @@
+#include <array>
+
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/ProductActions.h"
 
 namespace Korvane::Cli::Actions {
 
-const RecordKind ProductRecords{
+namespace {
+
+constexpr std::array ProductCriteria{QueryOption{"reference", &Setup::FindReferenceOption},
+                                     QueryOption{"internalId", &Setup::FindInternalIdOption}};
+constexpr std::array ProductFields{
+    FieldOption{&Setup::ProductNameOption, "name"},
+    FieldOption{&Setup::DescriptionOption, "description"},
+    FieldOption{&Setup::UnitPriceOption, "unitPrice"},
+    FieldOption{&Setup::PurchasePriceOption, "purchasePrice"},
+    FieldOption{&Setup::ProductTypeOption, "type"},
+    FieldOption{&Setup::ProductNumberOption, "number"},
+    FieldOption{&Setup::ProductActiveOption, "active"},
+    FieldOption{&Setup::ProductInternalIdOption, "internalId"},
+};
+constexpr std::array ProductListFilters{QueryOption{"familyId", &Setup::FamilyIdOption}};
+constexpr std::array ReceiptCriteria{QueryOption{"internalId", &Setup::FindInternalIdOption}};
+
+}  // namespace
+
+constinit const RecordKind ProductRecords{
     "product",
     "/v1/Products",
     "id|number|name|unitPrice",
     "id|reference|name|price",
-    {{"reference", &Setup::FindReferenceOption}, {"internalId", &Setup::FindInternalIdOption}},
-    {{&Setup::ProductNameOption, "name"},
-     {&Setup::DescriptionOption, "description"},
-     {&Setup::UnitPriceOption, "unitPrice"},
-     {&Setup::PurchasePriceOption, "purchasePrice"},
-     {&Setup::ProductTypeOption, "type"},
-     {&Setup::ProductNumberOption, "number"},
-     {&Setup::ProductActiveOption, "active"},
-     {&Setup::ProductInternalIdOption, "internalId"}},
+    ProductCriteria,
+    ProductFields,
     "Provide product data via -f <file> or use field flags (--name, --unit-price, ...)",
-    {{"familyId", &Setup::FamilyIdOption}},
+    ProductListFilters,
 };
 
 // Families have no find and no field options: they are created from an input file only.
-const RecordKind ProductFamilyRecords{
+constinit const RecordKind ProductFamilyRecords{
     "product family", "/v1/ProductFamilies", "id|number|label", "", {}, {}, ""};
 const FileBodyKind ProductFamilyBodies{"/v1/ProductFamilies", "family", "product family"};
 
 // Receipts are created and changed from an input file only.
-const RecordKind ReceiptRecords{
-    "receipt",
-    "/v1/Receipts",
-    "id|date|customername|amount",
-    "id|date|totalAmount",
-    {{"internalId", &Setup::FindInternalIdOption}},
-    {},
-    "",
+constinit const RecordKind ReceiptRecords{
+    "receipt", "/v1/Receipts", "id|date|customername|amount", "id|date|totalAmount", ReceiptCriteria, {}, "",
 };
 const FileBodyKind ReceiptBodies{"/v1/Receipts", "receipt", "receipt"};
 

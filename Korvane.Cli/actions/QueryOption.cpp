@@ -19,7 +19,7 @@ std::optional<std::string> QueryValue(const CommandLine::ParseResult& parseResul
 }  // namespace
 
 Http::QueryPairs QueryPairsOf(const CommandLine::ParseResult& parseResult,
-                              const std::vector<QueryOption>& options) {
+                              std::span<const QueryOption> options) {
     Http::QueryPairs pairs;
     pairs.reserve(options.size());
     for (const QueryOption& query : options)

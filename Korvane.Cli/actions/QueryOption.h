@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Korvane.Cli/commandline/CommandLine.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
@@ -22,6 +22,6 @@ std::optional<std::string> IntegerText(const std::optional<std::int32_t>& value)
 
 // Each option's key and value, in the options' order; a pair whose option was not given has no value.
 Http::QueryPairs QueryPairsOf(const CommandLine::ParseResult& parseResult,
-                              const std::vector<QueryOption>& options);
+                              std::span<const QueryOption> options);
 
 }  // namespace Korvane::Cli::Actions

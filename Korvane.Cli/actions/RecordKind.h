@@ -1,7 +1,7 @@
 #pragma once
 
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/commandline/CommandLine.h"
@@ -15,19 +15,20 @@ struct FieldOption {
 };
 
 // What one kind of record gives to the shared list, get, find, create, update and delete steps.
+// Every kind is constant data: its rows are arrays fixed at compile time, so no start pays for them.
 struct RecordKind {
-    std::string_view word;                      // in lower case, as in "Delete customer 42?"
-    std::string_view path;                      // "/v1/Customers"; records are path + "/" + id
-    std::string_view listColumns;               // default columns of list
-    std::string_view findColumns;               // default columns of find
-    std::vector<QueryOption> criteria;          // of find, in query order
-    std::vector<FieldOption> fields;            // in body-member order
-    std::string_view missingDataMessage;        // create/update with neither a file nor a field option
-    std::vector<QueryOption> listFilters = {};  // list query pairs after the shared four
+    std::string_view word;                          // in lower case, as in "Delete customer 42?"
+    std::string_view path;                          // "/v1/Customers"; records are path + "/" + id
+    std::string_view listColumns;                   // default columns of list
+    std::string_view findColumns;                   // default columns of find
+    std::span<const QueryOption> criteria;          // of find, in query order
+    std::span<const FieldOption> fields;            // in body-member order
+    std::string_view missingDataMessage;            // create/update with neither a file nor a field option
+    std::span<const QueryOption> listFilters = {};  // list query pairs after the shared four
 };
 
 // The fields every people record shares, first in each people kind's fields.
-extern const std::vector<FieldOption> PersonFields;
+extern const std::span<const FieldOption> PersonFields;
 
 extern const RecordKind CustomerRecords;
 extern const RecordKind SupplierRecords;

@@ -1,5 +1,7 @@
 #include "Korvane.Cli/actions/ResourceReads.h"
 
+#include <array>
+
 #include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
@@ -9,18 +11,25 @@ namespace Korvane::Cli::Actions {
 using Http::KorvaneHttpClient;
 using Output::OutputFormatter;
 
-const ObjectResource HelloResource{"/Hello", {}};
-const ObjectResource SettingsResource{"/v1/Settings", {}};
-const ObjectResource StatsByMonthResource{"/v1/Statistics/ByMonth", {{"year", &Setup::YearOption}}};
-const ObjectResource StatsTurnoverResource{"/v1/Statistics/SalesTurnover", {}};
-const ObjectResource StatsEvolutionResource{"/v1/Statistics/TurnoverEvolution",
-                                            {{"by", &Setup::ByOption}, {"years", &Setup::YearsOption}}};
+namespace {
 
-const ListResource VatsResource{"/v1/Vats", "id|rate|label"};
-const ListResource UnitsResource{"/v1/Units", "id|label|shortLabel"};
-const ListResource ClassificationsResource{"/v1/Classifications", "id|label|type",
-                                           &Setup::ClassificationTypeOption};
-const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
+constexpr std::array ByMonthQuery{QueryOption{"year", &Setup::YearOption}};
+constexpr std::array EvolutionQuery{QueryOption{"by", &Setup::ByOption},
+                                    QueryOption{"years", &Setup::YearsOption}};
+
+}  // namespace
+
+constinit const ObjectResource HelloResource{"/Hello"};
+constinit const ObjectResource SettingsResource{"/v1/Settings"};
+constinit const ObjectResource StatsByMonthResource{"/v1/Statistics/ByMonth", ByMonthQuery};
+constinit const ObjectResource StatsTurnoverResource{"/v1/Statistics/SalesTurnover"};
+constinit const ObjectResource StatsEvolutionResource{"/v1/Statistics/TurnoverEvolution", EvolutionQuery};
+
+constinit const ListResource VatsResource{"/v1/Vats", "id|rate|label"};
+constinit const ListResource UnitsResource{"/v1/Units", "id|label|shortLabel"};
+constinit const ListResource ClassificationsResource{"/v1/Classifications", "id|label|type",
+                                                     &Setup::ClassificationTypeOption};
+constinit const ListResource WebhooksResource{"/v1/Webhooks", "id|url|events|active"};
 
 bool ObjectReadAction::SetupArgs(const ParseResult& parseResult) {
     if (!KorvaneActionBase::SetupArgs(parseResult)) return false;

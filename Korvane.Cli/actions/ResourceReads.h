@@ -1,9 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Korvane.Cli/actions/GroupAction.h"
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
@@ -19,7 +19,7 @@ namespace Korvane::Cli::Actions {
 // A resource printed as one object.
 struct ObjectResource {
     std::string_view path;
-    std::vector<QueryOption> query;  // in query order
+    std::span<const QueryOption> query = {};  // in query order
 };
 
 // A resource printed as a list, taken as it comes (no paging).

@@ -1,6 +1,4 @@
-#include <algorithm>
-#include <deque>
-#include <string>
+#include <utility>
 
 #include "Korvane.Cli/actions/ExportAction.h"
 #include "Korvane.Cli/actions/ResourceReads.h"
@@ -14,6 +12,22 @@ namespace Korvane::Cli {
 namespace {
 
 using Options = std::initializer_list<const CommandLine::Option*>;
+
+// An export type's options in the order of its help: its filters', then the three every type takes.
+void AddExportOptions(CommandLine::Command& command, unsigned filters) {
+    using namespace Actions;
+    constexpr std::pair<unsigned, const CommandLine::Option*> filterOptions[] = {
+        {DateFilter, &Setup::ExportFromOption},           {DateFilter, &Setup::ExportToOption},
+        {SearchFilter, &Setup::ExportSearchTermOption},   {CustomerFilter, &Setup::ExportCustomerIdOption},
+        {SupplierFilter, &Setup::ExportSupplierIdOption}, {ColleagueFilter, &Setup::ExportColleagueIdOption},
+        {BankAccountSegment, &Setup::ExportIdOption},
+    };
+    for (const auto& [filter, option] : filterOptions)
+        if (filters & filter) command.Add(*option);
+    for (const CommandLine::Option* option :
+         {&Setup::ExportSheetsOption, &Setup::ExportFormatOption, &Setup::ExportOutOption})
+        command.Add(*option);
+}
 
 template <typename Action>
 void AddCommand(CommandLine::Command& parent, const char* name, const char* description,
@@ -43,14 +57,10 @@ void Setup::AddWebhooks(CommandLine::RootCommand& root) {
 
 void Setup::AddExports(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "export", "Export data");
-    // A deque keeps every text where it is, so the commands' views stay valid.
-    static std::deque<std::string> descriptions;
     for (const Actions::ExportKind& kind : Actions::ExportKinds) {
-        std::string& description = descriptions.emplace_back("Export " + std::string(kind.type));
-        std::replace(description.begin(), description.end(), '-', ' ');
         CommandLine::Command& command =
-            group.Add(std::make_unique<CommandLine::Command>(kind.type, description));
-        for (const Option* option : Actions::ExportAction::OptionsOf(kind)) command.Add(*option);
+            group.Add(std::make_unique<CommandLine::Command>(kind.type, kind.description));
+        AddExportOptions(command, kind.filters);
         Bind(command,
              [&kind] { return std::unique_ptr<Actions::ActionBase>(new Actions::ExportAction(kind)); });
     }
