@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Korvane.Cli/output/JsonView.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -20,6 +21,10 @@ constexpr std::string_view NullColor = "\x1b[90m";
 
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
 // The end of the run of letters that starts at `pos`.
@@ -51,11 +56,14 @@ void ColoredJsonRenderer::Stream::Write(std::string_view text) {
         WriteFullBlock(buffer, &out_);
         const char c = text[pos];
         Container& top = stack.back();
-        if (c == '"') {
-            // A string runs to the first quotation mark that no backslash escapes.
+        if (IsBlank(c)) {
+            // Indentation and line ends go as a run.
             std::size_t end = pos + 1;
-            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            end = std::min(end + 1, text.size());
+            while (end < text.size() && IsBlank(text[end])) ++end;
+            buffer.append(text.substr(pos, end - pos));
+            pos = end;
+        } else if (c == '"') {
+            const std::size_t end = JsonStringEnd(text, pos + 1);
             colored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
             pos = end;
         } else if (c == '{' || c == '[') {

@@ -106,6 +106,11 @@ std::string_view Decode(std::string_view content, bool escaped, std::string& scr
 
 }  // namespace
 
+std::size_t JsonStringEnd(std::string_view text, std::size_t pos) {
+    bool escaped = false;
+    return StringEnd(text, pos, escaped);
+}
+
 JsonView::JsonView(std::string_view text) {
     // The text is the value and its blanks: no need to look for the value's end.
     const std::size_t start = SkipBlanks(text, 0);
