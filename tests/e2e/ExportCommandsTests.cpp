@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -123,14 +124,23 @@ TEST(ExportCommands, EachTypeOffersExactlyItsOptions) {
         "--from",         "--to", "--search-term", "--customer-id", "--supplier-id",
         "--colleague-id", "--id", "--sheets",      "--format",      "--out"};
 
+    // The group lists every type in order, each described as "Export" and its words.
     const RunResult group = RunKorvane({"export", "--help"});
     std::string listed;
-    for (const auto& [type, options] : types) listed += "  " + type + " ";
+    for (const auto& [type, options] : types) {
+        std::string words = type;
+        std::replace(words.begin(), words.end(), '-', ' ');
+        listed += type + ": Export " + words + "\n";
+    }
     std::string commands;
     for (std::size_t pos = group.out.find("Commands:\n"); pos != std::string::npos;) {
         const std::size_t end = group.out.find('\n', pos + 1);
         const std::string line = group.out.substr(pos + 1, end - pos - 1);
-        if (line.rfind("  ", 0) == 0) commands += line.substr(0, line.find(' ', 2) + 1);
+        if (line.rfind("  ", 0) == 0) {
+            const std::size_t nameEnd = line.find(' ', 2);
+            commands +=
+                line.substr(2, nameEnd - 2) + ": " + line.substr(line.find_first_not_of(' ', nameEnd)) + "\n";
+        }
         pos = end == std::string::npos || end + 1 >= group.out.size() ? std::string::npos : end;
     }
     EXPECT_EQ(commands, listed) << group.out;
