@@ -6,8 +6,8 @@
 #include <curl/curl.h>
 
 #include <stdexcept>
+#include <string>
 
-#include "Korvane.Cli/http/Decimal.h"
 #include "Korvane.Cli/platform/CancellationToken.h"
 
 namespace Korvane::Cli::Http {
@@ -41,7 +41,7 @@ template <class T>
 void SetOption(void* curl, CURLoption option, T value) {
     const CURLcode code = Curl().easy_setopt(curl, option, value);
     if (code != CURLE_OK)
-        throw std::runtime_error("The HTTPS library refused a setting (option " + Decimal(option) +
+        throw std::runtime_error("The HTTPS library refused a setting (option " + std::to_string(option) +
                                  "): " + Curl().easy_strerror(code));
 }
 

@@ -1,11 +1,11 @@
 #include "Korvane.Cli/http/KorvaneApiException.h"
 
-#include "Korvane.Cli/http/Decimal.h"
+#include <string>
 
 namespace Korvane::Cli::Http {
 
 KorvaneApiException::KorvaneApiException(int statusCode, std::string responseBody)
-    : std::runtime_error("API error " + Decimal(statusCode) + ": " + responseBody),
+    : std::runtime_error("API error " + std::to_string(statusCode) + ": " + responseBody),
       statusCode_(statusCode),
       responseBody_(std::move(responseBody)) {}
 

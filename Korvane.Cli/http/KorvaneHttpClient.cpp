@@ -3,9 +3,9 @@
 #include <charconv>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "Korvane.Cli/http/CurlApi.h"
-#include "Korvane.Cli/http/Decimal.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -336,8 +336,8 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
             throw Platform::OperationCanceledException("The operation was canceled.");
         case CURLE_OPERATION_TIMEDOUT:
             throw Platform::OperationCanceledException(
-                "The request was canceled: no complete response within " + Decimal(requestTimeout_.count()) +
-                " ms.");
+                "The request was canceled: no complete response within " +
+                std::to_string(requestTimeout_.count()) + " ms.");
         default:
             if (sink.tooLarge) ThrowTooLarge();
             throw NetworkException(FailureText(code));
@@ -359,7 +359,8 @@ std::string KorvaneHttpClient::FailureText(int code) const {
 }
 
 void KorvaneHttpClient::ThrowTooLarge() const {
-    throw NetworkException("The response was too large: more than " + Decimal(maxResponseBytes_) + " bytes.");
+    throw NetworkException("The response was too large: more than " + std::to_string(maxResponseBytes_) +
+                           " bytes.");
 }
 
 std::string KorvaneHttpClient::ReadResponseAsync(Response response) {
@@ -389,7 +390,7 @@ void KorvaneHttpClient::LogRequest(std::string_view method, std::string_view pat
 
 void KorvaneHttpClient::LogResponse(int status, std::string_view body) {
     if (!verbose_) return;
-    LogLine(IsSuccess(status) ? "32" : "31", "< " + Decimal(status));
+    LogLine(IsSuccess(status) ? "32" : "31", "< " + std::to_string(status));
     if (Platform::Unicode::Trim(body).empty()) return;
     auto& err = Platform::Console::Err();
     err.Write(Platform::Console::ErrorText(body));

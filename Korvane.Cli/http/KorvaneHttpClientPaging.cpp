@@ -2,8 +2,8 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
+#include <string>
 
-#include "Korvane.Cli/http/Decimal.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 
 // Query strings and the service's paging protocol: the request names a page by "PageIndex"
@@ -132,14 +132,14 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     // A page's address differs from the next one's only in its index: the rest is resolved
     // once. (A path that does not resolve is left to fail as any request's path does.)
     const std::string pathStart = std::string(path) + separator + "PageIndex=";
-    const std::string pageSizeQuery = "&PageSize=" + Decimal(pageSize);
+    const std::string pageSizeQuery = "&PageSize=" + std::to_string(pageSize);
     const std::optional<std::string> urlStart = TryResolveUrl(pathStart);
     // The items of every page are spliced into one array as written, without building them.
     std::string result = "[";
     std::size_t count = 0;
     std::size_t received = 0;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
-        const std::string pageQuery = Decimal(pageIndex) + pageSizeQuery;
+        const std::string pageQuery = std::to_string(pageIndex) + pageSizeQuery;
         const std::string url = urlStart ? *urlStart + pageQuery : std::string();
         Response response = Send("GET", pathStart + pageQuery, nullptr, urlStart ? &url : nullptr);
         received += response.body.size();

@@ -1,6 +1,6 @@
-#include <charconv>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -114,11 +114,6 @@ const char* SkipPlain(const char* p, const char* end, bool checkUtf8) {
 }
 #endif
 
-void AppendDecimal(std::string& out, std::size_t value) {
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
 void AppendHex(std::string& out, unsigned value, int digits) {
     constexpr char hex[] = "0123456789ABCDEF";
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xF]);
@@ -218,7 +213,7 @@ class Reader {
     void Open(int depth) {
         if (depth > maxDepth_) {
             std::string problem = "nesting deeper than ";
-            AppendDecimal(problem, static_cast<std::size_t>(maxDepth_));
+            problem += std::to_string(maxDepth_);
             Fail(p_, problem + " levels");
         }
         ++p_;
@@ -416,9 +411,9 @@ class Reader {
             if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
         std::string message = "Invalid JSON: ";
         message.append(problem).append(" at line ");
-        AppendDecimal(message, line);
+        message += std::to_string(line);
         message.append(", column ");
-        AppendDecimal(message, column);
+        message += std::to_string(column);
         message.push_back('.');
         throw ParseError(message);
     }

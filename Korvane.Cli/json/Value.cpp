@@ -20,9 +20,7 @@ Value Value::Bool(bool value) {
 }
 
 Value Value::Number(std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return NumberText(std::string(buffer, result.ptr));
+    return NumberText(std::to_string(value));
 }
 
 Value Value::Number(double value) {
