@@ -133,6 +133,14 @@ void Validate(std::string_view text, Utf8 utf8 = Utf8::Check);
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth,
                                                         Utf8 utf8 = Utf8::Check);
 
+// Scans of text that Validate accepted, at the reader's speed; on any other text they stay within
+// it. From just after a string's opening quotation mark to just after its closing one (the end of
+// the text when there is none); `escaped` is set when a backslash came on the way.
+std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, bool& escaped);
+// From a value's first character to just after its last; `escaped` as for a string, set only
+// when the value is one.
+std::size_t CheckedValueEnd(std::string_view text, std::size_t pos, bool& escaped);
+
 // The one JSON writer: indented (two blanks a level, "name": value) or compact, with the
 // program's escaping: '"', '&', '\'', '+', '<', '>', '`', DEL and every non-ASCII character as
 // \uXXXX (upper-case hex, surrogate pairs beyond the BMP), short escapes for \\ \b \t \n \f \r.

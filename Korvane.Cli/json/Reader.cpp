@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -436,6 +437,46 @@ std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, i
     while (start < text.size() && IsSpace(text[start])) ++start;
     if (start == text.size() || text[start] != '[') return std::nullopt;
     return items;
+}
+
+std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, bool& escaped) {
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data() + std::min(pos, text.size());;) {
+        p = SkipPlain(p, end, false);
+        if (p == end) return text.size();
+        if (*p == '"') return static_cast<std::size_t>(p - text.data()) + 1;
+        if (*p == '\\') {
+            escaped = true;  // the backslash and the character it escapes are passed
+            p += std::min<std::ptrdiff_t>(2, end - p);
+        } else {
+            ++p;  // a control character: not in checked text, passed over in any other
+        }
+    }
+}
+
+std::size_t CheckedValueEnd(std::string_view text, std::size_t pos, bool& escaped) {
+    if (pos >= text.size()) return pos;
+    const char first = text[pos];
+    if (first == '"') return CheckedStringEnd(text, pos + 1, escaped);
+    if (first == '{' || first == '[') {
+        bool inner = false;
+        std::size_t depth = 0;
+        for (; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            if (c == '"') {
+                pos = CheckedStringEnd(text, pos + 1, inner) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return pos + 1;
+            }
+        }
+        return text.size();
+    }
+    while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != ',' && text[pos] != ']' &&
+           text[pos] != '}')
+        ++pos;
+    return pos;
 }
 
 bool IsNumberText(std::string_view text) {

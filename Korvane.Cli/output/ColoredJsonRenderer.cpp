@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Korvane.Cli/output/JsonView.h"
+#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -63,7 +63,8 @@ void ColoredJsonRenderer::Stream::Write(std::string_view text) {
             buffer.append(text.substr(pos, end - pos));
             pos = end;
         } else if (c == '"') {
-            const std::size_t end = JsonStringEnd(text, pos + 1);
+            bool escaped = false;
+            const std::size_t end = Json::CheckedStringEnd(text, pos + 1, escaped);
             colored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
             pos = end;
         } else if (c == '{' || c == '[') {

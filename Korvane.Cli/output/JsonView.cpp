@@ -1,8 +1,6 @@
 #include "Korvane.Cli/output/JsonView.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 
 namespace Korvane::Cli::Output {
 
@@ -14,66 +12,6 @@ bool IsBlank(char c) {
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    return pos;
-}
-
-// The high bit of each zero byte of the word. Below the first zero byte no borrow reaches, so
-// the lowest bit set is exact.
-std::uint64_t ZeroBytes(std::uint64_t word) {
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    return (word - Ones) & ~word & (Ones << 7);
-}
-
-// The first quote or backslash at or after `pos`, or the end; eight bytes at a time where the
-// first byte of a word is its lowest.
-std::size_t NextQuoteOrBackslash(std::string_view text, std::size_t pos) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t Quotes = 0x0101010101010101 * '"';
-        constexpr std::uint64_t Backslashes = 0x0101010101010101 * '\\';
-        for (std::uint64_t word; pos + 8 <= text.size(); pos += 8) {
-            std::memcpy(&word, text.data() + pos, 8);
-            const std::uint64_t found = ZeroBytes(word ^ Quotes) | ZeroBytes(word ^ Backslashes);
-            if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-        }
-    }
-    while (pos < text.size() && text[pos] != '"' && text[pos] != '\\') ++pos;
-    return pos;
-}
-
-// From just after a string's opening quote to just after its closing one; `escaped` is set
-// when a backslash came on the way.
-std::size_t StringEnd(std::string_view text, std::size_t pos, bool& escaped) {
-    for (pos = NextQuoteOrBackslash(text, pos); pos < text.size();
-         pos = NextQuoteOrBackslash(text, pos + 2)) {
-        if (text[pos] == '"') return pos + 1;
-        escaped = true;  // the backslash and the character it escapes are skipped
-    }
-    return text.size();
-}
-
-// From a value's first character to just after its last.
-std::size_t ValueEnd(std::string_view text, std::size_t pos, bool& escaped) {
-    if (pos >= text.size()) return pos;
-    const char first = text[pos];
-    if (first == '"') return StringEnd(text, pos + 1, escaped);
-    if (first == '{' || first == '[') {
-        bool inner = false;
-        std::size_t depth = 0;
-        for (; pos < text.size(); ++pos) {
-            const char c = text[pos];
-            if (c == '"') {
-                pos = StringEnd(text, pos + 1, inner) - 1;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return pos + 1;
-            }
-        }
-        return text.size();
-    }
-    while (pos < text.size() && !IsBlank(text[pos]) && text[pos] != ',' && text[pos] != ']' &&
-           text[pos] != '}')
-        ++pos;
     return pos;
 }
 
@@ -105,11 +43,6 @@ std::string_view Decode(std::string_view content, bool escaped, std::string& scr
 }
 
 }  // namespace
-
-std::size_t JsonStringEnd(std::string_view text, std::size_t pos) {
-    bool escaped = false;
-    return StringEnd(text, pos, escaped);
-}
 
 JsonView::JsonView(std::string_view text) {
     // The text is the value and its blanks: no need to look for the value's end.
@@ -148,14 +81,14 @@ bool JsonView::Entries::Next() {
     if (pos_ >= text_.size() || text_[pos_] == ']' || text_[pos_] == '}') return false;
     if (object_) {
         nameEscaped_ = false;
-        const std::size_t nameEnd = StringEnd(text_, pos_ + 1, nameEscaped_);
+        const std::size_t nameEnd = Json::CheckedStringEnd(text_, pos_ + 1, nameEscaped_);
         rawName_ = text_.substr(pos_ + 1, nameEnd - pos_ - 2);
         pos_ = SkipBlanks(text_, nameEnd) + 1;  // past the colon
         pos_ = SkipBlanks(text_, pos_);
     }
     const std::size_t start = std::min(pos_, text_.size());
     bool escaped = false;
-    const std::size_t end = ValueEnd(text_, start, escaped);
+    const std::size_t end = Json::CheckedValueEnd(text_, start, escaped);
     value_ =
         start < end ? JsonView(text_.substr(start, end - start), KindOf(text_[start]), escaped) : JsonView();
     pos_ = SkipBlanks(text_, end);

@@ -66,10 +66,6 @@ class JsonView::Entries {
     JsonView value_;
 };
 
-// From just after a string's opening quotation mark in checked JSON text to just after its
-// closing one; the end of the text when there is none.
-std::size_t JsonStringEnd(std::string_view text, std::size_t pos);
-
 // The same questions asked of a parsed value and of a view, so that a writer is written once
 // for both.
 inline Json::Kind KindOf(const Json::Value& value) {
