@@ -28,8 +28,20 @@ class ListItems {
         if (list_ != nullptr) return list_->Items().empty();
         return texts_ != nullptr ? texts_->empty() : !view_.IsArray() || view_.Empty();
     }
-    // The list itself when it is a parsed value of another kind than an array.
-    const Json::Value* NotAnArray() const { return list_ != nullptr && !list_->IsArray() ? list_ : nullptr; }
+    // False for a parsed value or a view of another kind than an array.
+    bool IsArray() const {
+        if (list_ != nullptr) return list_->IsArray();
+        return texts_ != nullptr || view_.IsArray();
+    }
+    // Calls visit(list) with the parsed value or the view; checked item texts have no such whole.
+    template <typename Visit>
+    void VisitWhole(Visit&& visit) const {
+        if (list_ != nullptr) {
+            visit(*list_);
+        } else if (texts_ == nullptr) {
+            visit(view_);
+        }
+    }
     // The first item, parsed; the list must not be empty.
     Json::Value First() const {
         if (list_ != nullptr) return list_->Items().front();

@@ -43,10 +43,12 @@ template <typename Node>
                            ", but the target element has type '" + std::string(KindName(actual)) + "'.");
 }
 
-// A paged result prints as a table of its "items"; anything else is the list itself.
-const Json::Value& ListOf(const Json::Value& root) {
+// A paged result prints as a table of its first "items"; anything else is the list itself.
+JsonView ListOf(const JsonView& root) {
+    std::string scratch;
     if (root.IsObject()) {
-        if (const Json::Value* items = root.Find("items")) return *items;
+        for (JsonView::Entries entries(root); entries.Next();)
+            if (entries.Name(scratch) == "items") return entries.Value();
     }
     return root;
 }
@@ -100,18 +102,21 @@ void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out)
     colored.Finish();
 }
 
+// `out`, when given, takes each full block of what the YAML writers append.
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth, RenderedNames& names);
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth, OutputTarget* out,
+                     RenderedNames& names);
 
 template <typename Node>
 void WriteYamlValue(const Node& root, OutputTarget& out) {
     std::string buffer;
     RenderedNames names;
-    AppendYamlBlock(buffer, root, 0, names);
+    AppendYamlBlock(buffer, root, 0, &out, names);
     out.Write(buffer);
 }
 
-void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out);
+void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out,
+                    RenderedNames& names);
 
 // The forms that print a list at the top item by item; false for those that take the whole document.
 bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
@@ -121,10 +126,26 @@ bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
             return true;
         case OutputType::Yaml: {
             std::string buffer;
-            AppendYamlList(buffer, items, 0, &out);
+            RenderedNames names;
+            AppendYamlList(buffer, items, 0, &out, names);
             out.Write(buffer);
             return true;
         }
+        default:
+            return false;
+    }
+}
+
+// YAML and TOON of the whole document, parsed or read in place; false for the other forms.
+template <typename Node>
+bool WriteYamlOrToon(OutputType type, const Node& root, OutputTarget& out) {
+    switch (type) {
+        case OutputType::Yaml:
+            WriteYamlValue(root, out);
+            return true;
+        case OutputType::Toon:
+            ToonWriter::WriteDocument(root, out);
+            return true;
         default:
             return false;
     }
@@ -143,14 +164,8 @@ bool WriteDocument(OutputType type, const Json::Value& root, bool noColor, Outpu
         case OutputType::ColoredJson:
             WriteColoredValue(root, noColor, out);
             return true;
-        case OutputType::Yaml:
-            WriteYamlValue(root, out);
-            return true;
-        case OutputType::Toon:
-            OutputFormatter::WriteToon(root, out);
-            return true;
         default:
-            return false;
+            return WriteYamlOrToon(type, root, out);
     }
 }
 
@@ -348,11 +363,12 @@ void AppendYamlScalar(std::string& buffer, const Node& value) {
 
 // After the name and colon, or the dash: the value on the same line, or its block below.
 template <typename Node>
-void AppendYamlValue(std::string& buffer, const Node& value, int depth, RenderedNames& names) {
+void AppendYamlValue(std::string& buffer, const Node& value, int depth, OutputTarget* out,
+                     RenderedNames& names) {
     if (value.IsObject() || value.IsArray()) {
         if (!IsEmptyContainer(value)) {
             buffer.append(Platform::NewLine);
-            AppendYamlBlock(buffer, value, depth + 1, names);
+            AppendYamlBlock(buffer, value, depth + 1, out, names);
             return;
         }
         buffer.append(value.IsObject() ? " {}" : " []").append(Platform::NewLine);
@@ -364,35 +380,30 @@ void AppendYamlValue(std::string& buffer, const Node& value, int depth, Rendered
 }
 
 template <typename Node>
-void AppendYamlItem(std::string& buffer, const Node& item, int depth, RenderedNames& names) {
+void AppendYamlItem(std::string& buffer, const Node& item, int depth, OutputTarget* out,
+                    RenderedNames& names) {
     AppendIndent(buffer, depth);
     buffer.push_back('-');
-    AppendYamlValue(buffer, item, depth, names);
+    AppendYamlValue(buffer, item, depth, out, names);
 }
 
-// The items of a list, one "-" each, or "[]" for none; `out`, when given, takes each full block.
-void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out) {
+// The items of a list, one "-" each, or "[]" for none.
+void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out,
+                    RenderedNames& names) {
     if (items.Empty()) {
         AppendIndent(buffer, depth);
         buffer.append("[]").append(Platform::NewLine);
     }
-    RenderedNames names;
     items.ForEachInPlace([&](const auto& item) {
-        AppendYamlItem(buffer, item, depth, names);
+        AppendYamlItem(buffer, item, depth, out, names);
         WriteFullBlock(buffer, out);
     });
 }
 
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth, RenderedNames& names) {
-    if (element.IsArray()) {
-        if (IsEmptyContainer(element)) {
-            AppendIndent(buffer, depth);
-            buffer.append("[]").append(Platform::NewLine);
-        }
-        ForEachItem(element, [&](const Node& item) { AppendYamlItem(buffer, item, depth, names); });
-        return;
-    }
+void AppendYamlBlock(std::string& buffer, const Node& element, int depth, OutputTarget* out,
+                     RenderedNames& names) {
+    if (element.IsArray()) return AppendYamlList(buffer, ListItems(element), depth, out, names);
     if (!element.IsObject()) ThrowWrongKind("'Object' or 'Array'", element);
     if (IsEmptyContainer(element)) {
         AppendIndent(buffer, depth);
@@ -413,7 +424,7 @@ void AppendYamlBlock(std::string& buffer, const Node& element, int depth, Render
     std::size_t position = 0;
     ForEachMember(element, [&](std::string_view key, const Node& value) {
         buffer.append(names.Get(static_cast<std::size_t>(depth), position++, key, appendKey));
-        AppendYamlValue(buffer, value, depth, names);
+        AppendYamlValue(buffer, value, depth, out, names);
     });
 }
 
@@ -461,7 +472,7 @@ class CellLines {
     // is refused once the header is out.
     void Items(const ListItems& list, const std::vector<std::string>& columns) {
         Flush();
-        if (const Json::Value* other = list.NotAnArray()) ThrowWrongKind("'Array'", *other);
+        if (!list.IsArray()) list.VisitWhole([](const auto& other) { ThrowWrongKind("'Array'", other); });
         ItemColumns found(columns);
         list.ForEachInPlace([&](const auto& item) {
             const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
@@ -558,15 +569,16 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
-    // A list at the top is checked whole, then printed item by item; results of another
-    // shape take the parsed document.
+    // A list at the top is checked whole, then printed item by item.
     if (const auto texts = Json::ArrayItems(resultText)) {
         const ListItems items(*texts);
         if (WriteItems(type, items, out)) return 0;
         return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
     }
-    const Json::Value root = Json::Parse(resultText);
-    if (WriteDocument(type, root, noColor, out)) return 0;
+    // Another shape, a paged object above all, was checked whole by the same call: it is read
+    // where it stands, never built as a tree.
+    const JsonView root(resultText);
+    if (WriteYamlOrToon(type, root, out)) return 0;
     return WriteRows(type, ListItems(ListOf(root)), defaultColumns, columnsOverride, noColor, out);
 }
 
@@ -635,7 +647,7 @@ int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
 
 void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth) {
     RenderedNames names;
-    Output::AppendYamlBlock(buffer, element, depth, names);
+    Output::AppendYamlBlock(buffer, element, depth, nullptr, names);
 }
 
 void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& value) {

@@ -205,7 +205,7 @@ void TableRenderer::RenderArray(const Json::Value& list, const std::vector<std::
 
 void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::string>& columns, bool noColor,
                                 OutputTarget& out) {
-    if (list.NotAnArray() != nullptr) return;
+    if (!list.IsArray()) return;
     std::vector<std::string> headers;
     headers.reserve(columns.size());
     for (const std::string& column : columns)

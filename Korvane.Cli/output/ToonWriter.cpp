@@ -76,54 +76,72 @@ struct ArrayShape {
 }  // namespace
 
 int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
-    out.Write(ToonWriter::Write(root));
+    ToonWriter::WriteDocument(root, out);
     return 0;
 }
 
 std::string ToonWriter::Write(const Json::Value& root) {
     std::string out;
+    AppendDocument(out, root, nullptr);
+    return out;
+}
+
+void ToonWriter::WriteDocument(const Json::Value& root, OutputTarget& out) {
+    std::string buffer;
+    AppendDocument(buffer, root, &out);
+    out.Write(buffer);
+}
+
+void ToonWriter::WriteDocument(const JsonView& root, OutputTarget& out) {
+    std::string buffer;
+    AppendDocument(buffer, root, &out);
+    out.Write(buffer);
+}
+
+template <typename Node>
+void ToonWriter::AppendDocument(std::string& out, const Node& root, OutputTarget* target) {
     RenderedNames names;
     if (root.IsObject()) {
-        AppendObject(out, root, 0, names);
+        AppendObject(out, root, 0, target, names);
     } else if (root.IsArray()) {
-        AppendArray(out, {}, ListItems(root), 0, nullptr, names);
+        AppendArray(out, {}, ListItems(root), 0, target, names);
     } else {
         FormatScalar(out, root);
         out.push_back('\n');
     }
-    return out;
 }
 
 template <typename Node>
-void ToonWriter::AppendObject(std::string& out, const Node& object, int depth, RenderedNames& names) {
+void ToonWriter::AppendObject(std::string& out, const Node& object, int depth, OutputTarget* target,
+                              RenderedNames& names) {
     std::size_t position = 0;
     ForEachMember(object, [&](std::string_view name, const Node& value) {
         std::string key(names.Get(static_cast<std::size_t>(depth), position++, name, EncodeKeySegment));
-        AppendKeyed(out, key, value, depth, names);
+        AppendKeyed(out, key, value, depth, target, names);
     });
 }
 
 template <typename Node>
 void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
-                             RenderedNames& names) {
+                             OutputTarget* target, RenderedNames& names) {
     // A chain of objects of one member each folds into one dotted key.
     if (HasOneMember(value)) {
         ForEachMember(value, [&](std::string_view name, const Node& inner) {
             key.push_back('.');
             EncodeKeySegment(key, name);
-            AppendKeyed(out, key, inner, depth, names);
+            AppendKeyed(out, key, inner, depth, target, names);
         });
         return;
     }
     if (value.IsArray()) {
-        AppendArray(out, key, ListItems(value), depth, nullptr, names);
+        AppendArray(out, key, ListItems(value), depth, target, names);
         return;
     }
     Indent(out, depth);
     out += key;
     if (value.IsObject()) {
         out += ":\n";
-        AppendObject(out, value, depth + 1, names);
+        AppendObject(out, value, depth + 1, target, names);
     } else {
         out += ": ";
         FormatScalar(out, value);
@@ -215,9 +233,10 @@ void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth
         out.push_back('\n');
         return;
     }
+    // Nothing is handed on inside the item: its first line takes the dash once it is written.
     const std::size_t start = out.size();
     if (element.IsObject()) {
-        AppendObject(out, element, depth + 1, names);
+        AppendObject(out, element, depth + 1, nullptr, names);
     } else {
         AppendArray(out, {}, ListItems(element), depth + 1, nullptr, names);
     }

@@ -20,18 +20,25 @@ class ToonWriter {
     ToonWriter() = delete;
 
     static std::string Write(const Json::Value& root);
+    // A whole document, parsed or read in place from checked text, handed to `out` in blocks.
+    static void WriteDocument(const Json::Value& root, OutputTarget& out);
+    static void WriteDocument(const JsonView& root, OutputTarget& out);
     // A list at the top, its shape found first and its lines written after, item by item,
     // handed to `out` in blocks.
     static void WriteList(const ListItems& items, OutputTarget& out);
 
   private:
     // Each takes a parsed value or a view of checked text alike, and the names rendered so far.
+    // `target`, when given, takes each full block of what is written.
     template <typename Node>
-    static void AppendObject(std::string& out, const Node& object, int depth, RenderedNames& names);
+    static void AppendDocument(std::string& out, const Node& root, OutputTarget* target);
+    template <typename Node>
+    static void AppendObject(std::string& out, const Node& object, int depth, OutputTarget* target,
+                             RenderedNames& names);
     // The field under `key`, its chain of single-member objects folded into the key.
     template <typename Node>
     static void AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
-                            RenderedNames& names);
+                            OutputTarget* target, RenderedNames& names);
     // `key` is empty for an array without a key (the root, or a list item). `target`, when
     // given, takes each full block between two items.
     static void AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,

@@ -5,6 +5,8 @@
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
+#include "Korvane.Cli/output/TableRenderer.h"
+#include "Korvane.Cli/output/ToonWriter.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Cli;
@@ -217,4 +219,34 @@ TEST(OutputFormatter, EmptyListAtTheTop) {
     };
     for (const auto& c : cases) EXPECT_EQ(List(" [ ] ", c.type, "id"), c.text) << static_cast<int>(c.type);
     EXPECT_NE(List("[]", OutputType::Table, "id").find("(no results)"), std::string::npos);
+}
+
+TEST(OutputFormatter, AnObjectResultPrintsAsItsParsedTreeWould) {
+    // Read in place, the rows come from the first member named "items" at the top, however its
+    // name is written, and YAML and TOON write the whole document.
+    const std::string objects[] = {
+        R"({"pagination":{"items":[{"id":9}]},"it\u0065ms":[{"id":1,"a":{"b":"x"}},{"id":2}],"items":[{"id":3}]})",
+        R"( { "items" : [ { "id" : "a,b" , "n" : [1, {"k": null}] } , 7 , [ ] ] } )",
+        R"({"total":0,"items":[]})",
+        R"({"meta":{"deep":{"list":[[{}],{"x":[]}]}},"items":[{"id":true}]})",
+    };
+    for (const std::string& json : objects) {
+        const Json::Value root = Json::Parse(json);
+        const Json::Value& items = *root.Find("items");
+        for (const Columns& columns : {Columns{}, Columns{"id|a.b|n"}}) {
+            const std::vector<std::string> resolved = OutputFormatter::ResolveColumns(items, columns, {});
+            std::string csv, markdown, table;
+            OutputTarget csvOut(csv), markdownOut(markdown), tableOut(table);
+            OutputFormatter::WriteCsvArray(items, resolved, ',', csvOut);
+            OutputFormatter::WriteMarkdownArray(items, resolved, markdownOut);
+            Output::TableRenderer::RenderArray(items, resolved, true, tableOut);
+            EXPECT_EQ(List(json, OutputType::CsvUs, {}, columns), csv) << json;
+            EXPECT_EQ(List(json, OutputType::Markdown, {}, columns), markdown) << json;
+            EXPECT_EQ(List(json, OutputType::Table, {}, columns), table) << json;
+        }
+        std::string yaml;
+        OutputFormatter::AppendYamlBlock(yaml, root, 0);
+        EXPECT_EQ(List(json, OutputType::Yaml), yaml) << json;
+        EXPECT_EQ(List(json, OutputType::Toon), Output::ToonWriter::Write(root)) << json;
+    }
 }
