@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Encoding and decoding only. Kept apart from the ICU-backed character tests in Unicode.cpp,
 // so that code built without ICU (the Windows credential store) can encode.
 namespace Korvane::Cli::Platform::Unicode {
@@ -55,16 +59,34 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid) {
     return cp;
 }
 
+namespace {
+// The first byte at or after `pos` that is not ASCII, or the end: service answers are mostly
+// ASCII, passed a block at a time.
+std::size_t AsciiEnd(std::string_view text, std::size_t pos) {
+#if defined(__SSE2__)
+    // The sign bits are the non-ASCII bytes; two loads a round for 32 bytes.
+    const auto block = [&](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    };
+    for (; text.size() - pos >= 32; pos += 32)
+        if (_mm_movemask_epi8(_mm_or_si128(block(pos), block(pos + 16))) != 0) break;
+    for (; text.size() - pos >= 16; pos += 16)
+        if (const int high = _mm_movemask_epi8(block(pos)); high != 0) return pos + __builtin_ctz(high);
+#else
+    for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
+        std::memcpy(&word, text.data() + pos, 8);
+        if ((word & 0x8080808080808080) != 0) break;
+    }
+#endif
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    return pos;
+}
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
     bool valid = true;
-    for (std::size_t pos = 0; pos < text.size() && valid;) {
-        // Service answers are mostly ASCII: pass eight such bytes at a time.
-        for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
-            std::memcpy(&word, text.data() + pos, 8);
-            if ((word & 0x8080808080808080) != 0) break;
-        }
-        if (pos < text.size()) DecodeUtf8(text, pos, valid);
-    }
+    for (std::size_t pos = AsciiEnd(text, 0); pos < text.size() && valid; pos = AsciiEnd(text, pos))
+        DecodeUtf8(text, pos, valid);
     return valid;
 }
 

@@ -22,8 +22,9 @@ TEST(Unicode, Utf8Validity) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Unicode::IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
-    // Long ASCII runs are passed in words: a bad byte or a sequence cut at any offset is still seen.
-    const std::string ascii(21, 'a');
+    // Long ASCII runs are passed in blocks of up to 32 bytes: a bad byte or a sequence cut at any
+    // offset of two such blocks is still seen.
+    const std::string ascii(70, 'a');
     for (std::size_t at = 0; at <= ascii.size(); ++at) {
         for (const char* inserted : {"\xFF", "\xC3", "\xE2\x82"}) {
             const std::string text = ascii.substr(0, at) + inserted + ascii.substr(at);
