@@ -2,7 +2,8 @@
 # Whole-process benchmark: every output form of `customer list` against the floor (curl of the
 # same body from the same local server to /dev/null) and the tool a user would pick instead
 # (jq), with peak memory; --all-pages against curl fetching the same pages on one connection;
-# start-up against a static C program.
+# start-up against a static C program. The paged shape (one page of the whole list, which the
+# service sends with paging headers) is timed against its own floor in the same way.
 #
 #   bench/run.sh [path/to/korvane]        (default: build/korvane)
 #   RECORDS=115530 PAGES=300 RUNS=5 bench/run.sh
@@ -65,11 +66,12 @@ floor=$(median "curl -s $url -o /dev/null")
 printf 'body: %s records, %.1f MiB (%s bytes); floor (curl > /dev/null): %s s\n\n' "$records" \
   "$(awk -v b="$body_bytes" 'BEGIN { print b / 1048576 }')" "$body_bytes" "$floor"
 printf '%-13s %9s %8s %9s %9s %10s\n' form korvane/s xfloor jq/s jq/ours peak/MiB
+list_args=""
 form() {
   local name="$1" args="$2" alternative="$3"
   local ours mem alt=- speedup=-
-  ours=$(median "$k customer list $args")
-  mem=$(peak "$k customer list $args")
+  ours=$(median "$k customer list $list_args $args")
+  mem=$(peak "$k customer list $list_args $args")
   if [ -n "$alternative" ]; then
     alt=$(median "sh -c 'curl -s $url | $alternative > /dev/null'")
     speedup=$(ratio "$alt" "$ours")
@@ -83,6 +85,18 @@ form csv "--output csv" "jq -r '.[] | $cols | @csv'"
 form tsv "--output tsv" "jq -r '.[] | $cols | @tsv'"
 form markdown "--output md" "jq -r '.[] | $cols | map(tostring) | \"| \" + join(\" | \") + \" |\"'"
 form table "--output table" "jq -r '.[] | $cols | @tsv' | column -t -s \"\$(printf '\\\\t')\""
+form yaml "--output yaml" ""
+form toon "--output toon" ""
+
+# The paged shape: the items come wrapped with the paging members.
+paged_url="$url?PageIndex=1&PageSize=$records"
+curl -s "$paged_url" -o /dev/null # the server builds a page on its first request
+floor=$(median "curl -s '$paged_url' -o /dev/null")
+list_args="--page 1 --page-size $records"
+printf '\npaged (--page 1 --page-size %s), floor (curl > /dev/null): %s s\n' "$records" "$floor"
+form json "--output json" ""
+form csv "--output csv" ""
+form table "--output table" ""
 form yaml "--output yaml" ""
 form toon "--output toon" ""
 
