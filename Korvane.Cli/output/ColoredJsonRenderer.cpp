@@ -1,5 +1,6 @@
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,21 @@ constexpr std::string_view NumberColor = "\x1b[36m";
 constexpr std::string_view BooleanColor = "\x1b[33m";
 constexpr std::string_view NullColor = "\x1b[90m";
 
+// Each colour is one copy of a fixed size.
+constexpr std::size_t ColorLength = 5;
+static_assert(BracketColor.size() == ColorLength && NameColor.size() == ColorLength &&
+              StringColor.size() == ColorLength && NumberColor.size() == ColorLength &&
+              BooleanColor.size() == ColorLength && NullColor.size() == ColorLength);
+
+// Room for two blocks: one is handed on as soon as it is full, and most tokens fit in what is left.
+constexpr std::size_t Capacity = BlockSize * 2;
+
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
 
 // The end of the run of letters that starts at `pos`.
@@ -39,66 +49,81 @@ std::size_t LettersEnd(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-ColoredJsonRenderer::Stream::Stream(OutputTarget& out) : out_(out) {
-    buffer_.reserve(BlockSize * 2);
+ColoredJsonRenderer::Stream::Stream(OutputTarget& out) : out_(out), block_(Capacity, '\0') {}
+
+void ColoredJsonRenderer::Stream::Flush() {
+    out_.Write(std::string_view(block_.data(), used_));
+    used_ = 0;
+}
+
+void ColoredJsonRenderer::Stream::Put(std::string_view bytes) {
+    if (Capacity - used_ < bytes.size()) {
+        Flush();
+        if (bytes.size() > Capacity) {
+            out_.Write(bytes);
+            return;
+        }
+    }
+    std::memcpy(block_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void ColoredJsonRenderer::Stream::PutColored(std::string_view color, std::string_view token) {
+    const std::size_t size = ColorLength + token.size() + Reset.size();
+    if (Capacity - used_ < size) {
+        Flush();
+        if (size > Capacity) {
+            out_.Write(color);
+            out_.Write(token);
+            out_.Write(Reset);
+            return;
+        }
+    }
+    char* at = block_.data() + used_;
+    std::memcpy(at, color.data(), ColorLength);
+    std::memcpy(at + ColorLength, token.data(), token.size());
+    std::memcpy(at + ColorLength + token.size(), Reset.data(), Reset.size());
+    used_ += size;
 }
 
 void ColoredJsonRenderer::Stream::Write(std::string_view text) {
-    std::string& buffer = buffer_;
-    const auto colored = [&](std::string_view color, std::string_view token) {
-        buffer.append(color);
-        buffer.append(token);
-        buffer.append(Reset);
-    };
     std::vector<Container>& stack = stack_;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        WriteFullBlock(buffer, &out_);
+    for (std::size_t pos = 0, end; pos < text.size(); pos = end) {
+        if (used_ >= BlockSize) Flush();
         const char c = text[pos];
         Container& top = stack.back();
-        if (IsBlank(c)) {
-            // Indentation and line ends go as a run.
-            std::size_t end = pos + 1;
-            while (end < text.size() && IsBlank(text[end])) ++end;
-            buffer.append(text.substr(pos, end - pos));
-            pos = end;
-        } else if (c == '"') {
+        end = pos + 1;
+        if (c == '"') {
             bool escaped = false;
-            const std::size_t end = Json::CheckedStringEnd(text, pos + 1, escaped);
-            colored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
-            pos = end;
+            end = Json::CheckedStringEnd(text, end, escaped);
+            PutColored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
+        } else if (c == ':' || c == ',' || IsBlank(c)) {
+            // Punctuation, indentation and line ends go as one run.
+            if (c == ':' || c == ',') top.expectName = c == ',' && top.isObject;
+            while (end < text.size() && IsBlank(text[end])) ++end;
+            Put(text.substr(pos, end - pos));
         } else if (c == '{' || c == '[') {
-            colored(BracketColor, text.substr(pos, 1));
+            PutColored(BracketColor, text.substr(pos, 1));
             stack.push_back({c == '{', c == '{'});
-            ++pos;
         } else if (c == '}' || c == ']') {
-            colored(BracketColor, text.substr(pos, 1));
+            PutColored(BracketColor, text.substr(pos, 1));
             if (stack.size() > 1) stack.pop_back();
-            ++pos;
-        } else if (c == ':' || c == ',') {
-            top.expectName = c == ',' && top.isObject;
-            buffer.push_back(c);
-            ++pos;
         } else if ((c >= '0' && c <= '9') || c == '-') {
-            std::size_t end = pos + 1;
             while (end < text.size() && IsNumberChar(text[end])) ++end;
-            colored(NumberColor, text.substr(pos, end - pos));
-            pos = end;
-        } else if (const std::size_t end = LettersEnd(text, pos); end > pos) {
+            PutColored(NumberColor, text.substr(pos, end - pos));
+        } else if (const std::size_t lettersEnd = LettersEnd(text, pos); lettersEnd > pos) {
+            end = lettersEnd;
             const std::string_view word = text.substr(pos, end - pos);
-            colored(word == "true" || word == "false" ? BooleanColor : NullColor, word);
-            pos = end;
+            PutColored(word == "true" || word == "false" ? BooleanColor : NullColor, word);
         } else {
-            buffer.push_back(c);
-            ++pos;
+            Put(text.substr(pos, 1));
         }
     }
 }
 
 void ColoredJsonRenderer::Stream::Finish() {
-    buffer_.append(Platform::NewLine);
-    out_.Write(buffer_);
-    buffer_.clear();
+    Put(Platform::NewLine);
+    Flush();
 }
 
 }  // namespace Korvane::Cli::Output

@@ -28,8 +28,16 @@ class ColoredJsonRenderer {
             bool isObject;
             bool expectName;
         };
+        // Copies the bytes into the block, handing the block on first when they do not fit.
+        void Put(std::string_view bytes);
+        // The token between its colour and the reset, copied in the same way.
+        void PutColored(std::string_view color, std::string_view token);
+        // Hands on what the block holds.
+        void Flush();
+
         OutputTarget& out_;
-        std::string buffer_;
+        std::string block_;  // of a fixed size, the first `used_` bytes written
+        std::size_t used_ = 0;
         std::vector<Container> stack_{{false, false}};
     };
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
@@ -76,4 +75,23 @@ TEST(ColoredJson, StrippedColoursGiveBackTheIndentedJson) {
         const std::string text = Colored(json);
         EXPECT_EQ(StripColours(text), OutputFormatter::JsonToString(Json::Parse(json), true) + "\n") << json;
     }
+}
+
+// Output larger than the blocks it is handed on in, with a string larger than a whole block: no
+// token is cut or lost where a block ends.
+TEST(ColoredJson, TokensAcrossBlocksAndLargerThanABlock) {
+    const std::string large = "\"" + std::string(200 * 1024, 'x') + "\"";
+    std::string json = "[";
+    std::string expected = Paint(White, "[");
+    for (int id = 0; id < 5000; ++id) {
+        const bool string = id == 2500;
+        const std::string value = string ? large : std::to_string(id);
+        json.append(id == 0 ? "" : ",").append(R"({"id":)").append(value).append("}");
+        expected.append(id == 0 ? "\n  " : ",\n  ").append(Paint(White, "{")).append("\n    ");
+        expected.append(Paint(Blue, "\"id\"")).append(": ").append(Paint(string ? Green : Cyan, value));
+        expected.append("\n  ").append(Paint(White, "}"));
+    }
+    json.append("]");
+    expected.append("\n").append(Paint(White, "]")).append("\n");
+    EXPECT_EQ(Colored(json), expected);
 }
