@@ -579,7 +579,14 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
     // where it stands, never built as a tree.
     const JsonView root(resultText);
     if (WriteYamlOrToon(type, root, out)) return 0;
-    return WriteRows(type, ListItems(ListOf(root)), defaultColumns, columnsOverride, noColor, out);
+    // The reader hands out the bounds of a list's items in one pass, which costs less than
+    // finding the end of each item in the text.
+    const JsonView list = ListOf(root);
+    if (list.IsArray()) {
+        const auto texts = Json::ArrayItems(list.Raw(), Json::MaxDepth, ResultUtf8);
+        return WriteRows(type, ListItems(*texts), defaultColumns, columnsOverride, noColor, out);
+    }
+    return WriteRows(type, ListItems(list), defaultColumns, columnsOverride, noColor, out);
 }
 
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
