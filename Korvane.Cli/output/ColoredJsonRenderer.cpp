@@ -1,5 +1,7 @@
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,17 +31,40 @@ static_assert(BracketColor.size() == ColorLength && NameColor.size() == ColorLen
 // Room for two blocks: one is handed on as soon as it is full, and most tokens fit in what is left.
 constexpr std::size_t Capacity = BlockSize * 2;
 
-bool IsNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+// What a token that starts with the byte is, looked up once per token.
+enum class Start : std::uint8_t { Other, Blank, Punctuation, Quote, Open, Close, Number, Letter };
+constexpr auto Starts = [] {
+    std::array<Start, 256> starts{};
+    for (const unsigned char c : {' ', '\n', '\r', '\t'}) starts[c] = Start::Blank;
+    starts[':'] = starts[','] = Start::Punctuation;
+    starts['"'] = Start::Quote;
+    starts['{'] = starts['['] = Start::Open;
+    starts['}'] = starts[']'] = Start::Close;
+    starts['-'] = Start::Number;
+    for (unsigned char c = '0'; c <= '9'; ++c) starts[c] = Start::Number;
+    for (unsigned char c = 'a'; c <= 'z'; ++c) starts[c] = starts[c - 'a' + 'A'] = Start::Letter;
+    for (std::size_t c = 0x80; c < starts.size(); ++c)
+        starts[c] = Start::Letter;  // a letter if it decodes as one
+    return starts;
+}();
+
+Start StartOf(char c) {
+    return Starts[static_cast<unsigned char>(c)];
 }
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
 // The end of the run of letters that starts at `pos`.
 std::size_t LettersEnd(std::string_view text, std::size_t pos) {
     while (pos < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {  // an ASCII letter without decoding
+            if (StartOf(static_cast<char>(c)) != Start::Letter) break;
+            ++pos;
+            continue;
+        }
         std::size_t next = pos;
         if (!Platform::Unicode::IsLetter(Platform::Unicode::DecodeUtf8(text, next))) break;
         pos = next;
@@ -93,30 +118,44 @@ void ColoredJsonRenderer::Stream::Write(std::string_view text) {
         const char c = text[pos];
         Container& top = stack.back();
         end = pos + 1;
-        if (c == '"') {
-            bool escaped = false;
-            end = Json::CheckedStringEnd(text, end, escaped);
-            PutColored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
-        } else if (c == ':' || c == ',' || IsBlank(c)) {
-            // Punctuation, indentation and line ends go as one run.
-            if (c == ':' || c == ',') top.expectName = c == ',' && top.isObject;
-            while (end < text.size() && IsBlank(text[end])) ++end;
-            Put(text.substr(pos, end - pos));
-        } else if (c == '{' || c == '[') {
-            PutColored(BracketColor, text.substr(pos, 1));
-            stack.push_back({c == '{', c == '{'});
-        } else if (c == '}' || c == ']') {
-            PutColored(BracketColor, text.substr(pos, 1));
-            if (stack.size() > 1) stack.pop_back();
-        } else if ((c >= '0' && c <= '9') || c == '-') {
-            while (end < text.size() && IsNumberChar(text[end])) ++end;
-            PutColored(NumberColor, text.substr(pos, end - pos));
-        } else if (const std::size_t lettersEnd = LettersEnd(text, pos); lettersEnd > pos) {
-            end = lettersEnd;
-            const std::string_view word = text.substr(pos, end - pos);
-            PutColored(word == "true" || word == "false" ? BooleanColor : NullColor, word);
-        } else {
-            Put(text.substr(pos, 1));
+        switch (StartOf(c)) {
+            case Start::Quote: {
+                bool escaped = false;
+                end = Json::CheckedStringEnd(text, end, escaped);
+                PutColored(top.expectName ? NameColor : StringColor, text.substr(pos, end - pos));
+                break;
+            }
+            case Start::Punctuation:
+                top.expectName = c == ',' && top.isObject;
+                [[fallthrough]];
+            case Start::Blank:
+                // Punctuation, indentation and line ends go as one run.
+                while (end < text.size() && StartOf(text[end]) == Start::Blank) ++end;
+                Put(text.substr(pos, end - pos));
+                break;
+            case Start::Open:
+                PutColored(BracketColor, text.substr(pos, 1));
+                stack.push_back({c == '{', c == '{'});
+                break;
+            case Start::Close:
+                PutColored(BracketColor, text.substr(pos, 1));
+                if (stack.size() > 1) stack.pop_back();
+                break;
+            case Start::Number:
+                while (end < text.size() && IsNumberChar(text[end])) ++end;
+                PutColored(NumberColor, text.substr(pos, end - pos));
+                break;
+            case Start::Letter:
+                if (const std::size_t lettersEnd = LettersEnd(text, pos); lettersEnd > pos) {
+                    end = lettersEnd;
+                    const std::string_view word = text.substr(pos, end - pos);
+                    PutColored(word == "true" || word == "false" ? BooleanColor : NullColor, word);
+                    break;
+                }
+                [[fallthrough]];
+            case Start::Other:
+                Put(text.substr(pos, 1));
+                break;
         }
     }
 }
