@@ -1,6 +1,7 @@
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -79,13 +80,9 @@ struct ResponseSink {
 std::optional<std::size_t> AnnouncedLength(const HttpHeaders& headers) {
     if (FirstHeader(headers, "Content-Encoding") || FirstHeader(headers, "Transfer-Encoding"))
         return std::nullopt;
-    const auto text = FirstHeader(headers, "Content-Length");
-    if (!text) return std::nullopt;
-    std::size_t length = 0;
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, length);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return length;
+    const auto length = CountHeader(headers, "Content-Length");
+    if (!length || *length > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    return static_cast<std::size_t>(*length);
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
@@ -200,6 +197,16 @@ std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::str
     for (const auto& [headerName, value] : headers)
         if (Platform::Unicode::EqualsIgnoreCase(headerName, name)) return value;
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> CountHeader(const HttpHeaders& headers, std::string_view name) {
+    const auto text = FirstHeader(headers, name);
+    if (!text) return std::nullopt;
+    std::uint64_t count = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, count);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return count;
 }
 
 KorvaneHttpClient::KorvaneHttpClient(std::string_view baseUrl, std::string_view apiKey,

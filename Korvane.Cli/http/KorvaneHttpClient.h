@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The value of the first header of that name (compared without regard to case), or none.
 std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::string_view name);
+// The first header of that name when its whole value is a count in decimal digits, or none.
+std::optional<std::uint64_t> CountHeader(const HttpHeaders& headers, std::string_view name);
 
 // The one way to the service: authenticated requests over one reused connection, the paging
 // protocol, and the verbose log on standard error. Every call blocks until the whole response

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -45,13 +44,11 @@ void AppendHeaderValue(std::string& out, std::string_view value) {
 
 // The pages the service announces after `pageIndex` ("x-page-count"), or 0 when it does not.
 std::size_t PagesAfter(const HttpHeaders& headers, std::int64_t pageIndex) {
-    const auto text = FirstHeader(headers, "x-page-count");
-    std::int64_t pageCount = 0;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), pageCount).ec != std::errc())
-        return 0;
-    // Far beyond what a list within the size limit can have, and never an overflow below.
+    const auto pageCount = CountHeader(headers, "x-page-count");
+    if (!pageCount || pageIndex < 0 || *pageCount <= static_cast<std::uint64_t>(pageIndex)) return 0;
+    // Far beyond what a list within the size limit can have.
     return static_cast<std::size_t>(
-        std::clamp<std::int64_t>(pageCount - pageIndex, 0, std::int64_t{1} << 31));
+        std::min<std::uint64_t>(*pageCount - static_cast<std::uint64_t>(pageIndex), std::uint64_t{1} << 31));
 }
 
 // Room in the list for `more` items half as large again as those it holds (later items tend
