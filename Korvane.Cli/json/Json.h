@@ -150,6 +150,16 @@ void Write(const Value& value, bool indented, const std::function<void(std::stri
 // A document that Validate accepted, handed to `sink` in pieces exactly as Write hands on its
 // parsed value, without building it. Pieces end between tokens.
 void WriteValid(std::string_view validText, bool indented, const std::function<void(std::string_view)>& sink);
+// What the coloured writer puts before each kind of token and after every token (terminal
+// escapes, say), each at most 16 bytes.
+struct TokenColors {
+    std::string_view bracket, name, string, number, boolean, null, reset;
+};
+// The same document indented, each token between its colour and `colors.reset`: each bracket, a
+// string (a member's name apart), a number, true or false, null. Punctuation and blanks go as
+// they are.
+void WriteValidColored(std::string_view validText, const TokenColors& colors,
+                       const std::function<void(std::string_view)>& sink);
 std::string ToIndented(const Value& value);
 std::string ToCompact(const Value& value);
 // Appends the string as a quoted, escaped JSON string.

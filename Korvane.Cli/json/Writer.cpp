@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,112 +35,139 @@ bool NeedsAttention(unsigned char c) {
     return c >= 0x80 || EscapeTable[c] != 0;
 }
 
-using Flush = std::function<void(std::string_view)>;
+using Sink = std::function<void(std::string_view)>;
 
 // Output of at least this size is handed to the sink of a chunked write.
 constexpr std::size_t ChunkSize = 64 * 1024;
+// Room there always is at the start of a token for its fixed parts: a line break at the
+// deepest level, colours and punctuation. Runs of any length reserve their own as they go.
+constexpr std::size_t Slack = 2 * MaxDepth + 256;
+// Room a run keeps ahead of it: a block of sixteen bytes, the longest escape, a closing quote
+// and a colour's end.
+constexpr std::size_t RunRoom = 64;
 
-// The output, written through raw pointers into a string kept at its full size: the bytes up
-// to `at_` are the text. With a sink, a full block is handed on and the string reused; without
+// Where the writers write: a cursor into a buffer, held in registers by the writing loop
+// (bytes stored through a pointer held in memory would make it reload the pointer after each).
+struct Cursor {
+    char* at;
+    // Past this the next token is not started before the output makes room (or hands a block on).
+    char* mark;
+    char* limit;
+};
+
+// The buffer behind a Cursor: a string kept at its full size, the bytes before the cursor the
+// text. With a sink, a full block is handed on between tokens and the string reused; without
 // one, the string is the caller's and keeps all.
 class Output {
   public:
     // Appends to `target`.
-    explicit Output(std::string& target) : text_(target) { Point(target.size()); }
-    // Hands blocks to `flush`.
-    explicit Output(const Flush& flush) : text_(own_), flush_(&flush) {
-        text_.resize(2 * ChunkSize);
-        Point(0);
+    explicit Output(std::string& target) : text_(target), used_(target.size()) {}
+    // Hands blocks to `sink`.
+    explicit Output(const Sink& sink) : text_(own_), sink_(&sink) {
+        text_.resize(ChunkSize + Slack + RunRoom);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output() { text_.resize(Used()); }
+    // Only what a writer finished counts: an exception on the way leaves no stale bytes.
+    ~Output() { text_.resize(used_); }
 
-    // Room for `size` more bytes, at the answer; Commit says how far they were written.
-    char* Room(std::size_t size) {
-        if (static_cast<std::size_t>(limit_ - at_) < size) Grow(size);
-        return at_;
+    // A cursor with `size` bytes of room.
+    Cursor Begin(std::size_t size) { return Room(used_, size); }
+    // Between tokens, at or past the mark.
+    Cursor Service(char* at) {
+        used_ = Offset(at);
+        if (sink_ == nullptr) return Room(used_, 2 * Slack);  // to before the mark
+        (*sink_)(std::string_view(text_.data(), used_));
+        used_ = 0;
+        return Room(0, Slack);
     }
-    void Commit(char* to) { at_ = to; }
-
-    void Put(char c) {
-        Room(1);
-        *at_++ = c;
-    }
-    void Put(std::string_view text) {
-        std::memcpy(Room(text.size()), text.data(), text.size());
-        at_ += text.size();
-    }
-    void Put(const char* begin, const char* end) {
-        Put(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-    }
-
-    // Between tokens: hands a full block on.
-    void FlushIfFull() {
-        if (flush_ != nullptr && Used() >= ChunkSize) HandOn();
-    }
-    void Finish() {
-        if (flush_ != nullptr && Used() != 0) HandOn();
+    // Within a token: room for `size` more bytes.
+    Cursor Grow(char* at, std::size_t size) { return Room(Offset(at), size); }
+    void Finish(char* at) {
+        used_ = Offset(at);
+        if (sink_ != nullptr && used_ != 0) (*sink_)(std::string_view(text_.data(), used_));
+        if (sink_ != nullptr) used_ = 0;
     }
 
   private:
     std::string own_;
     std::string& text_;
-    const Flush* flush_ = nullptr;
-    char* at_ = nullptr;
-    char* limit_ = nullptr;
+    const Sink* sink_ = nullptr;
+    std::size_t used_ = 0;
 
-    std::size_t Used() const { return static_cast<std::size_t>(at_ - text_.data()); }
-    void Point(std::size_t used) {
-        at_ = text_.data() + used;
-        limit_ = text_.data() + text_.size();
-    }
-    void Grow(std::size_t size) {
-        // The string's capacity grows geometrically; a step of its own keeps each call to a
-        // writer on the caller's string from filling more than a little spare room.
-        const std::size_t used = Used();
-        text_.resize(used + std::max<std::size_t>(size, 1024));
-        Point(used);
-    }
-    void HandOn() {
-        (*flush_)(std::string_view(text_.data(), Used()));
-        Point(0);
+    std::size_t Offset(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
+    // A cursor at `used` with at least `size` bytes after it. The string's own capacity grows
+    // geometrically; the whole of it is used before it grows again.
+    Cursor Room(std::size_t used, std::size_t size) {
+        if (text_.size() - used < size) text_.resize(used + size + Slack);
+        const std::size_t mark = sink_ != nullptr ? ChunkSize : text_.size() - std::min(text_.size(), Slack);
+        char* const base = text_.data();
+        return {base + used, base + mark, base + text_.size()};
     }
 };
 
+[[gnu::always_inline]] inline void Reserve(Output& out, Cursor& c, std::size_t size) {
+    if (static_cast<std::size_t>(c.limit - c.at) < size) [[unlikely]]
+        c = out.Grow(c.at, size);
+}
+
+// Between tokens: keeps the fixed parts of the next one in room, handing a full block on.
+[[gnu::always_inline]] inline void Service(Output& out, Cursor& c) {
+    if (c.at >= c.mark) [[unlikely]]
+        c = out.Service(c.at);
+}
+
+// A text of at most 16 bytes, copied as one block of a fixed size.
+struct Piece {
+    char text[16]{};
+    std::size_t size = 0;
+};
+
+constexpr Piece MakePiece(std::string_view text) {
+    if (text.size() > sizeof Piece::text) throw std::length_error("a token colour longer than 16 bytes");
+    Piece piece;
+    std::copy(text.begin(), text.end(), piece.text);
+    piece.size = text.size();
+    return piece;
+}
+
+[[gnu::always_inline]] inline void Put(Cursor& c, const Piece& piece) {
+    std::memcpy(c.at, piece.text, sizeof piece.text);
+    c.at += piece.size;
+}
+
 #if defined(__SSE2__)
 // The bytes to escape among sixteen, as a bit mask.
-unsigned EscapeMask(__m128i bytes) {
+[[gnu::always_inline]] inline unsigned EscapeMask(__m128i bytes) {
     const auto same = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    // Signed, the controls and every non-ASCII byte are below a blank.
-    __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    // One more, the controls, DEL and every non-ASCII byte are below '!' when read as signed.
+    __m128i stops = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8('!'));
     // '&' and '\'' differ in the lowest bit only, '<' and '>' in the second.
     stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~1)), '&'));
     stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~2)), '<'));
     stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '"'), same(bytes, '\\')));
     stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '+'), same(bytes, '`')));
-    stops = _mm_or_si128(stops, same(bytes, '\x7F'));
     return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
 
 // Copies the run of bytes that need no escape and answers where it ends. Sixteen bytes are
 // tested and stored at a time; only those before the first stop count as written.
-const char* CopyPlainRun(Output& out, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* CopyPlainRun(Output& out, Cursor& c, const char* p,
+                                                       const char* end) {
     for (; end - p >= 16; p += 16) {
-        char* at = out.Room(16);
+        Reserve(out, c, RunRoom);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c.at), bytes);
         if (const unsigned mask = EscapeMask(bytes); mask != 0) {
             const int plain = __builtin_ctz(mask);
-            out.Commit(at + plain);
+            c.at += plain;
             return p + plain;
         }
-        out.Commit(at + 16);
+        c.at += 16;
     }
-    const char* run = p;
-    while (run != end && !NeedsAttention(static_cast<unsigned char>(*run))) ++run;
-    out.Put(p, run);
-    return run;
+    Reserve(out, c, RunRoom);  // fewer than sixteen bytes are left in the text
+    while (p != end && !NeedsAttention(static_cast<unsigned char>(*p))) *c.at++ = *p++;
+    return p;
 }
 #else
 // Whether any of the eight bytes needs an escape (by the table above), tested all at once.
@@ -155,15 +183,17 @@ bool NeedsEscape(std::uint64_t word) {
 }
 
 // Copies the run of bytes that need no escape and answers where it ends.
-const char* CopyPlainRun(Output& out, const char* p, const char* end) {
-    const char* run = p;
-    for (std::uint64_t word; end - run >= 8; run += 8) {
-        std::memcpy(&word, run, 8);
+inline const char* CopyPlainRun(Output& out, Cursor& c, const char* p, const char* end) {
+    for (std::uint64_t word; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
         if (NeedsEscape(word)) break;
+        Reserve(out, c, RunRoom);
+        std::memcpy(c.at, p, 8);
+        c.at += 8;
     }
-    while (run != end && !NeedsAttention(static_cast<unsigned char>(*run))) ++run;
-    out.Put(p, run);
-    return run;
+    Reserve(out, c, RunRoom);  // the stop is among the next eight bytes, or the text ends
+    while (p != end && !NeedsAttention(static_cast<unsigned char>(*p))) *c.at++ = *p++;
+    return p;
 }
 #endif
 
@@ -175,17 +205,22 @@ constexpr auto LineBreak = [] {
     return text;
 }();
 
-void PutLineBreak(Output& out, int level) {
-    const std::size_t size = Platform::NewLine.size() + 2 * static_cast<std::size_t>(level);
-    if (size <= 16) {  // the usual depths: a copy of a fixed size
-        char* at = out.Room(16);
-        std::memcpy(at, LineBreak.data(), 16);
-        return out.Commit(at + size);
+// Within the room of a token's fixed parts for the levels of a parsed document.
+[[gnu::always_inline]] inline void PutLineBreak(Output& out, Cursor& c, std::size_t level) {
+    const std::size_t size = Platform::NewLine.size() + 2 * level;
+    if (size <= 32) [[likely]] {  // the usual depths: a copy of a fixed size
+        std::memcpy(c.at, LineBreak.data(), 32);
+        c.at += size;
+        return;
     }
-    if (size <= LineBreak.size()) return out.Put(std::string_view(LineBreak.data(), size));
-    // Deeper than any parsed document: a tree built in code.
-    out.Put(Platform::NewLine);
-    out.Put(std::string(size - Platform::NewLine.size(), ' '));
+    Reserve(out, c, size);
+    if (size <= LineBreak.size()) {
+        std::memcpy(c.at, LineBreak.data(), size);
+    } else {  // deeper than any parsed document: a tree built in code
+        std::memcpy(c.at, Platform::NewLine.data(), Platform::NewLine.size());
+        std::memset(c.at + Platform::NewLine.size(), ' ', size - Platform::NewLine.size());
+    }
+    c.at += size;
 }
 
 void PutUnicodeEscape(char* at, unsigned unit) {
@@ -215,23 +250,21 @@ constexpr auto AsciiTexts = [] {
     return texts;
 }();
 
-// One character of a string's content, escaped as the program writes it.
-void PutCharacter(Output& out, char32_t cp) {
-    char* at = out.Room(12);
+// One character of a string's content, escaped as the program writes it, within a run's room.
+void PutCharacter(Cursor& c, char32_t cp) {
     if (cp < 0x80) {
         const AsciiText& ascii = AsciiTexts[cp];
-        std::memcpy(at, ascii.text, sizeof ascii.text);
-        at += ascii.size;
+        std::memcpy(c.at, ascii.text, sizeof ascii.text);
+        c.at += ascii.size;
     } else if (cp < 0x10000) {
-        PutUnicodeEscape(at, cp);
-        at += 6;
+        PutUnicodeEscape(c.at, cp);
+        c.at += 6;
     } else {
         const char32_t v = cp - 0x10000;
-        PutUnicodeEscape(at, 0xD800 + (v >> 10));
-        PutUnicodeEscape(at + 6, 0xDC00 + (v & 0x3FF));
-        at += 12;
+        PutUnicodeEscape(c.at, 0xD800 + (v >> 10));
+        PutUnicodeEscape(c.at + 6, 0xDC00 + (v & 0x3FF));
+        c.at += 12;
     }
-    out.Commit(at);
 }
 
 unsigned Hex4(const char* p) {
@@ -254,106 +287,279 @@ char32_t DecodeEscape(const char*& p) {
     return cp;
 }
 
-// The rest of a string's content from a byte that needs attention, as PutStringContent.
-const char* PutContentFrom(Output& out, const char* p, const char* end, bool inText) {
-    for (;; p = CopyPlainRun(out, p, end)) {
-        if (p == end) return p;
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (inText && c == '"') return p;
-        if (inText && c == '\\') {
-            PutCharacter(out, DecodeEscape(p));
-        } else if (c < 0x80) {
-            PutCharacter(out, c);
-            ++p;
-        } else {
-            const std::string_view rest(p, static_cast<std::size_t>(end - p));
-            std::size_t length = 0;
-            PutCharacter(out, Platform::Unicode::DecodeUtf8(rest, length));
-            p += length;
-        }
+// The character of the non-ASCII byte at `p`, and past it; the usual two-byte letters without a call.
+char32_t DecodeNonAscii(const char*& p, const char* end) {
+    const unsigned char lead = static_cast<unsigned char>(p[0]);
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+        const char32_t cp = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+        p += 2;
+        return cp;
     }
+    std::size_t length = 0;
+    const char32_t cp =
+        Platform::Unicode::DecodeUtf8(std::string_view(p, static_cast<std::size_t>(end - p)), length);
+    p += length;
+    return cp;
 }
 
-// Writes the content of a string escaped. Of a string in checked JSON text (`inText`), from
+// Writes the content of a string escaped. Of a string in checked JSON text (`InText`), from
 // past its opening quote: its escapes are decoded first, so that the text and its parsed tree
 // print alike, and the answer is its closing quote. Otherwise all of [p, end) is content.
-// The usual string, with nothing to escape, takes one scan.
-const char* PutStringContent(Output& out, const char* p, const char* end, bool inText) {
-    p = CopyPlainRun(out, p, end);
-    if (p == end || (inText && *p == '"')) return p;
-    return PutContentFrom(out, p, end, inText);
-}
-
-void PutString(Output& out, std::string_view text) {
-    out.Put('"');
-    PutStringContent(out, text.data(), text.data() + text.size(), false);
-    out.Put('"');
-}
-
-void WriteValue(Output& out, const Value& value, bool indented, int depth) {
-    switch (value.GetKind()) {
-        case Kind::Null:
-            return out.Put("null");
-        case Kind::Boolean:
-            return out.Put(value.AsBool() ? std::string_view("true") : std::string_view("false"));
-        case Kind::Number:
-            return out.Put(value.Text());
-        case Kind::String:
-            return PutString(out, value.Text());
-        case Kind::Array: {
-            out.Put('[');
-            bool first = true;
-            for (const Value& item : value.Items()) {
-                if (!first) out.Put(',');
-                first = false;
-                if (indented) PutLineBreak(out, depth + 1);
-                WriteValue(out, item, indented, depth + 1);
-                out.FlushIfFull();
-            }
-            if (indented && !first) PutLineBreak(out, depth);
-            return out.Put(']');
-        }
-        case Kind::Object: {
-            out.Put('{');
-            bool first = true;
-            for (const auto& [name, member] : value.Members()) {
-                if (!first) out.Put(',');
-                first = false;
-                if (indented) PutLineBreak(out, depth + 1);
-                PutString(out, name);
-                out.Put(indented ? std::string_view(": ") : std::string_view(":"));
-                WriteValue(out, member, indented, depth + 1);
-                out.FlushIfFull();
-            }
-            if (indented && !first) PutLineBreak(out, depth);
-            return out.Put('}');
+// Leaves a run's room after the content.
+template <bool InText>
+const char* PutStringContent(Output& out, Cursor& c, const char* p, const char* end) {
+    for (;;) {
+        p = CopyPlainRun(out, c, p, end);
+        if (p == end) return p;
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (InText && byte == '"') return p;
+        Reserve(out, c, RunRoom);
+        if (InText && byte == '\\') {
+            PutCharacter(c, DecodeEscape(p));
+        } else if (byte < 0x80) {
+            PutCharacter(c, byte);
+            ++p;
+        } else {
+            PutCharacter(c, DecodeNonAscii(p, end));
         }
     }
 }
 
-bool IsBlank(char c) {
-    // Most bytes are above the blank: one test for them.
-    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+// What the coloured writer puts around each kind of token, as pieces.
+struct Palette {
+    Piece bracket, name, string, number, boolean, null, reset;
+};
+
+Palette MakePalette(const TokenColors& colors) {
+    return {MakePiece(colors.bracket), MakePiece(colors.name),    MakePiece(colors.string),
+            MakePiece(colors.number),  MakePiece(colors.boolean), MakePiece(colors.null),
+            MakePiece(colors.reset)};
 }
 
-// What may follow a number or a literal in a valid document.
-constexpr auto TokenEnds = [] {
-    std::array<bool, 256> ends{};
-    for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
-        ends[static_cast<unsigned char>(c)] = true;
-    return ends;
-}();
+// The writer of checked text: one pass over it, each member's name and value and each item
+// written in one step, the closes and the comma after it in another. Indented or compact,
+// coloured by `palette` when one is given (only indented).
+template <bool Indented, bool Colored>
+class TextWriter {
+  public:
+    TextWriter(Output& out, const Palette* palette) : out_(out), palette_(palette) {}
+
+    void Write(std::string_view text) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        Cursor c = out_.Begin(Slack);
+        // Whether each open container is an object, by depth; a deeper one than checked text
+        // holds takes its last place.
+        std::array<bool, MaxDepth + 1> isObject{};
+        std::size_t depth = 0;
+        bool name = false;  // the next token is a member's name
+        for (;;) {
+            p = SkipBlanks(p, end);
+            if (p == end) break;
+            Service(out_, c);
+            if (name) {
+                p = PutString(c, p, end, Colored ? &palette_->name : nullptr);
+                p = SkipBlanks(p, end);
+                if (p != end) ++p;  // the colon
+                *c.at++ = ':';
+                if constexpr (Indented) *c.at++ = ' ';
+                p = SkipBlanks(p, end);
+                if (p == end) break;
+            }
+            const char open = *p;
+            if (open == '"') {
+                p = PutString(c, p, end, Colored ? &palette_->string : nullptr);
+            } else if (open == '{' || open == '[') {
+                const char close = static_cast<char>(open + 2);  // '}' and ']' follow their opener by two
+                p = SkipBlanks(p + 1, end);
+                PutBracket(c, open);
+                if (p == end || *p != close) {
+                    depth = std::min<std::size_t>(depth + 1, MaxDepth);
+                    isObject[depth] = open == '{';
+                    name = open == '{';
+                    if constexpr (Indented) PutLineBreak(out_, c, depth);
+                    continue;
+                }
+                PutBracket(c, close);
+                ++p;
+            } else {
+                p = PutScalar(c, p, end);
+            }
+            name = false;
+            // The closes after the value, up to the next comma.
+            for (;;) {
+                p = SkipBlanks(p, end);
+                if (p == end) return out_.Finish(c.at);
+                const char next = *p++;
+                if (next == ',') {
+                    *c.at++ = ',';
+                    if constexpr (Indented) PutLineBreak(out_, c, depth);
+                    name = isObject[depth];
+                    break;
+                }
+                if (depth != 0) --depth;
+                if constexpr (Indented) PutLineBreak(out_, c, depth);
+                PutBracket(c, next);
+                Service(out_, c);
+            }
+        }
+        out_.Finish(c.at);
+    }
+
+  private:
+    Output& out_;
+    const Palette* palette_;
+
+    static const char* SkipBlanks(const char* p, const char* end) {
+        // Most bytes are above the blank: one test for them.
+        while (p != end && static_cast<unsigned char>(*p) <= ' ' &&
+               (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+        return p;
+    }
+
+    void PutBracket(Cursor& c, char bracket) {
+        if constexpr (Colored) Put(c, palette_->bracket);
+        *c.at++ = bracket;
+        if constexpr (Colored) Put(c, palette_->reset);
+    }
+
+    // The string at `p` (its opening quote), in `color` when coloured; answers past it.
+    const char* PutString(Cursor& c, const char* p, const char* end, const Piece* color) {
+        if constexpr (Colored) Put(c, *color);
+        *c.at++ = '"';
+        p = PutStringContent<true>(out_, c, p + 1, end);
+        *c.at++ = '"';
+        if constexpr (Colored) Put(c, palette_->reset);
+        Service(out_, c);
+        return p == end ? p : p + 1;
+    }
+
+    // A number, true, false or null, copied as written.
+    const char* PutScalar(Cursor& c, const char* p, const char* end) {
+        const char first = *p;
+        std::size_t size;
+        const Piece* color = nullptr;
+        if (first == 't' || first == 'n' || first == 'f') {
+            size = std::min<std::size_t>(first == 'f' ? 5 : 4, static_cast<std::size_t>(end - p));
+            if constexpr (Colored) color = first == 'n' ? &palette_->null : &palette_->boolean;
+        } else {
+            size = static_cast<std::size_t>(NumberEnd(p, end) - p);
+            if constexpr (Colored) color = &palette_->number;
+        }
+        if constexpr (Colored) Put(c, *color);
+        if (size <= 16 && end - p >= 16) {
+            std::memcpy(c.at, p, 16);
+        } else {
+            Reserve(out_, c, size + RunRoom);
+            std::memcpy(c.at, p, size);
+        }
+        c.at += size;
+        if constexpr (Colored) Put(c, palette_->reset);
+        return p + size;
+    }
+
+    // What may follow a number in a valid document.
+    static constexpr auto NumberEnds = [] {
+        std::array<bool, 256> ends{};
+        for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
+            ends[static_cast<unsigned char>(c)] = true;
+        return ends;
+    }();
+
+    static const char* NumberEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // ']' and '}' differ in one bit; blanks are below '!'.
+            __m128i stops = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('}'));
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
+            stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_set1_epi8('!')));
+            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0)
+                return p + __builtin_ctz(mask);
+        }
+#endif
+        while (p != end && !NumberEnds[static_cast<unsigned char>(*p)]) ++p;
+        return p;
+    }
+};
+
+void PutString(Output& out, Cursor& c, std::string_view text) {
+    Reserve(out, c, RunRoom);
+    *c.at++ = '"';
+    PutStringContent<false>(out, c, text.data(), text.data() + text.size());
+    *c.at++ = '"';
+}
+
+void WriteValue(Output& out, Cursor& c, const Value& value, bool indented, std::size_t depth) {
+    Reserve(out, c, RunRoom);
+    switch (value.GetKind()) {
+        case Kind::Null:
+            std::memcpy(c.at, "null", 4);
+            c.at += 4;
+            return;
+        case Kind::Boolean: {
+            const std::string_view text = value.AsBool() ? "true" : "false";
+            std::memcpy(c.at, text.data(), text.size());
+            c.at += text.size();
+            return;
+        }
+        case Kind::Number: {
+            const std::string& text = value.Text();
+            Reserve(out, c, text.size());
+            std::memcpy(c.at, text.data(), text.size());
+            c.at += text.size();
+            return;
+        }
+        case Kind::String:
+            return PutString(out, c, value.Text());
+        case Kind::Array:
+        case Kind::Object: {
+            const bool object = value.IsObject();
+            *c.at++ = object ? '{' : '[';
+            const std::size_t count = object ? value.Members().size() : value.Items().size();
+            for (std::size_t i = 0; i < count; ++i) {
+                Service(out, c);
+                if (i != 0) *c.at++ = ',';
+                if (indented) PutLineBreak(out, c, depth + 1);
+                if (object) {
+                    const auto& [memberName, member] = value.Members()[i];
+                    PutString(out, c, memberName);
+                    Reserve(out, c, RunRoom);
+                    *c.at++ = ':';
+                    if (indented) *c.at++ = ' ';
+                    WriteValue(out, c, member, indented, depth + 1);
+                } else {
+                    WriteValue(out, c, value.Items()[i], indented, depth + 1);
+                }
+            }
+            Service(out, c);
+            if (indented && count != 0) PutLineBreak(out, c, depth);
+            *c.at++ = object ? '}' : ']';
+            return;
+        }
+    }
+}
+
+void WriteTree(Output& out, const Value& value, bool indented) {
+    Cursor c = out.Begin(RunRoom);
+    WriteValue(out, c, value, indented, 0);
+    out.Finish(c.at);
+}
 
 }  // namespace
 
 void WriteString(std::string& out, std::string_view text) {
     Output output(out);
-    PutString(output, text);
+    Cursor c = output.Begin(RunRoom);
+    PutString(output, c, text);
+    output.Finish(c.at);
 }
 
 void Write(std::string& out, const Value& value, bool indented) {
     Output output(out);
-    WriteValue(output, value, indented, 0);
+    WriteTree(output, value, indented);
 }
 
 std::string ToIndented(const Value& value) {
@@ -368,60 +574,21 @@ std::string ToCompact(const Value& value) {
     return out;
 }
 
-void WriteValid(std::string_view text, bool indented, const std::function<void(std::string_view)>& sink) {
+void WriteValid(std::string_view text, bool indented, const Sink& sink) {
     Output out(sink);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const auto skipBlanks = [&] {
-        while (p != end && IsBlank(*p)) ++p;
-    };
-    int depth = 0;
-    for (skipBlanks(); p != end; skipBlanks()) {
-        const char c = *p;
-        if (c == '"') {
-            out.Put('"');
-            p = PutStringContent(out, p + 1, end, true);
-            if (p != end) ++p;  // past the closing quote
-            out.Put('"');
-        } else if (c == ',') {
-            out.Put(',');
-            if (indented) PutLineBreak(out, depth);
-            ++p;
-            out.FlushIfFull();
-        } else if (c == ':') {
-            out.Put(indented ? std::string_view(": ") : std::string_view(":"));
-            ++p;
-        } else if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++p;
-            skipBlanks();
-            out.Put(c);
-            if (p != end && *p == close) {
-                out.Put(close);
-                ++p;
-            } else if (++depth, indented) {
-                PutLineBreak(out, depth);
-            }
-        } else if (c == '}' || c == ']') {
-            if (indented) PutLineBreak(out, --depth);
-            out.Put(c);
-            ++p;
-            out.FlushIfFull();
-        } else {
-            // A number, true, false or null, copied as written.
-            const char* tokenEnd = p + 1;
-            while (tokenEnd != end && !TokenEnds[static_cast<unsigned char>(*tokenEnd)]) ++tokenEnd;
-            out.Put(p, tokenEnd);
-            p = tokenEnd;
-        }
-    }
-    out.Finish();
+    if (indented) return TextWriter<true, false>(out, nullptr).Write(text);
+    TextWriter<false, false>(out, nullptr).Write(text);
 }
 
-void Write(const Value& value, bool indented, const std::function<void(std::string_view)>& sink) {
+void WriteValidColored(std::string_view text, const TokenColors& colors, const Sink& sink) {
+    const Palette palette = MakePalette(colors);
     Output out(sink);
-    WriteValue(out, value, indented, 0);
-    out.Finish();
+    TextWriter<true, true>(out, &palette).Write(text);
+}
+
+void Write(const Value& value, bool indented, const Sink& sink) {
+    Output out(sink);
+    WriteTree(out, value, indented);
 }
 
 }  // namespace Korvane::Cli::Json

@@ -84,9 +84,7 @@ void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
 bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
     if (type == OutputType::ColoredJson && !noColor) {
         Json::Validate(text, ResultUtf8);
-        ColoredJsonRenderer::Stream colored(out);
-        Json::WriteValid(text, true, [&colored](std::string_view chunk) { colored.Write(chunk); });
-        colored.Finish();
+        ColoredJsonRenderer::WriteValid(text, out);
         return true;
     }
     const bool plain = type == OutputType::Json || type == OutputType::ColoredJson;
@@ -97,9 +95,7 @@ bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarge
 
 void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out) {
     if (noColor) return WriteJsonValue(root, true, out);
-    ColoredJsonRenderer::Stream colored(out);
-    Json::Write(root, true, [&colored](std::string_view chunk) { colored.Write(chunk); });
-    colored.Finish();
+    ColoredJsonRenderer::Write(root, out);
 }
 
 // `out`, when given, takes each full block of what the YAML writers append.

@@ -71,10 +71,21 @@ TEST(ColoredJson, StrippedColoursGiveBackTheIndentedJson) {
     EXPECT_EQ(StripColours(Colored(R"({"b":1.50,"a":1e3,"b":-0})")),
               "{\n  \"b\": 1.50,\n  \"a\": 1e3,\n  \"b\": -0\n}\n");
     for (const char* json : {R"({"a":[1,{"b":[[],{}]}],"c":"\u00e9 \\ \" x","d":[true,false,null,-0.5E-2]})",
-                             "[]", "42", R"("just a string")", R"([{"k:":"v,"},{"":""}])"}) {
+                             "[]", "42", R"("just a string")", R"([{"k:":"v,"},{"":""}])",
+                             " \r\n{ \"a\" : [ 1 , { \"b\" : \"c\" } , [ ] ] ,\t\"d\" : { } }\n"}) {
         const std::string text = Colored(json);
         EXPECT_EQ(StripColours(text), OutputFormatter::JsonToString(Json::Parse(json), true) + "\n") << json;
     }
+}
+
+// A tree (a command's own result) is coloured as the same document received as text.
+TEST(ColoredJson, ATreeIsColouredAsItsText) {
+    const char* json = R"({"v":"1.0","n":[1,true,null,{"e":{}}],"s":"a\"b"})";
+    std::string text;
+    OutputTarget out(text);
+    EXPECT_EQ(OutputFormatter::WriteScalar(Json::Parse(json), Output::OutputType::ColoredJson, false, out),
+              0);
+    EXPECT_EQ(text, Colored(json));
 }
 
 // Output larger than the blocks it is handed on in, with a string larger than a whole block: no
