@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/output/ListItems.h"
@@ -213,9 +214,17 @@ bool LooksNumeric(std::string_view text) {
     }
     // The mantissa, digits, '_' and '.' with a digit among them, starts the text.
     if (text.empty() || !(IsDigit(text[0]) || text[0] == '_' || text[0] == '.')) return false;
-    const std::size_t mantissaEnd = std::min(text.find_first_not_of("0123456789_."), text.size());
-    const std::string_view mantissa = text.substr(0, mantissaEnd);
-    if (mantissa.find_first_of("0123456789") == std::string_view::npos) return false;
+    std::size_t mantissaEnd = 0;
+    bool digit = false;
+    for (; mantissaEnd < text.size(); ++mantissaEnd) {
+        const char c = text[mantissaEnd];
+        if (IsDigit(c)) {
+            digit = true;
+        } else if (c != '_' && c != '.') {
+            break;
+        }
+    }
+    if (!digit) return false;
     std::string_view exponent = text.substr(mantissaEnd);
     if (exponent.empty()) return true;
     if (exponent[0] != 'e' && exponent[0] != 'E') return false;
@@ -243,21 +252,29 @@ bool MustEscape(char32_t c) {
            c == 0xFFFF;
 }
 
-// What a byte means to the quoting test: nothing, a string that takes quotes wherever the byte
-// stands (the controls, DEL, and the ASCII characters YAML gives a meaning), or a character
-// beyond ASCII to decode.
-enum class YamlByte : std::uint8_t { Plain, Quoted, NonAscii };
+// What a byte means to the quoting test: nothing (0), a string that takes quotes wherever the
+// byte stands (the controls, DEL, and the ASCII characters YAML gives a meaning), or a character
+// beyond ASCII to look at.
+enum YamlByte : std::uint8_t { QuotedAnywhere = 1, BeyondAscii = 2 };
 
-constexpr std::array<YamlByte, 0x100> YamlByteTable() {
-    std::array<YamlByte, 0x100> table{};
-    for (std::size_t c = 0; c < 0x20; ++c) table[c] = YamlByte::Quoted;
-    table[0x7F] = YamlByte::Quoted;
+constexpr ByteClasses YamlByteTable() {
+    ByteClasses table{};
+    for (std::size_t c = 0; c < 0x20; ++c) table[c] = QuotedAnywhere;
+    table[0x7F] = QuotedAnywhere;
     for (const char c : std::string_view("\n\r:#[]{},&*!|'\""))
-        table[static_cast<std::size_t>(c)] = YamlByte::Quoted;
-    for (std::size_t c = 0x80; c < 0x100; ++c) table[c] = YamlByte::NonAscii;
+        table[static_cast<std::size_t>(c)] = QuotedAnywhere;
+    for (std::size_t c = 0x80; c < 0x100; ++c) table[c] = BeyondAscii;
     return table;
 }
-constexpr std::array<YamlByte, 0x100> YamlBytes = YamlByteTable();
+constexpr ByteClasses YamlBytes = YamlByteTable();
+
+// A two-byte character from U+00C0 to U+07FF at `pos`: valid, printable and no white space, so
+// neither the quoting test nor the escapes need decode it.
+bool IsPlainTwoByte(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    return lead >= 0xC3 && lead <= 0xDF && pos + 1 < text.size() &&
+           (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80;
+}
 
 // Whether a text that starts with this ASCII character could be read as another type than a
 // string: a reserved word (~ null true false yes no on off y n), a number (a sign, a digit, '.'
@@ -273,17 +290,15 @@ constexpr std::array<bool, 0x80> MayReadAsOtherTypeTable() {
 }
 constexpr std::array<bool, 0x80> LeadsOtherType = MayReadAsOtherTypeTable();
 
-// Printable ASCII that a quoted string holds as it is.
-bool IsRawInQuotes(unsigned char c) {
-    return c >= 0x20 && c < 0x7F && c != '\\' && c != '"';
-}
-
 void AppendYamlQuoted(std::string& buffer, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     buffer.push_back('"');
     for (std::size_t pos = 0; pos < text.size();) {
+        // Printable ASCII and the common two-byte characters go as one run.
         std::size_t start = pos;
-        while (pos < text.size() && IsRawInQuotes(static_cast<unsigned char>(text[pos]))) ++pos;
+        pos = FindClassed(text, pos, EscapedInQuotes);
+        while (pos < text.size() && IsPlainTwoByte(text, pos))
+            pos = FindClassed(text, pos + 2, EscapedInQuotes);
         buffer.append(text.substr(start, pos - start));
         if (pos == text.size()) break;
         start = pos;
@@ -675,15 +690,12 @@ bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     if (text.starts_with("...") || text.back() == ' ') return true;
     // One pass: an ASCII character that takes quotes, or a character that cannot stay raw, or
     // white space at either end (ASCII white space other than the blank is a control).
-    for (std::size_t pos = 0; pos < text.size();) {
-        switch (YamlBytes[static_cast<unsigned char>(text[pos])]) {
-            case YamlByte::Plain:
-                ++pos;
-                continue;
-            case YamlByte::Quoted:
-                return true;
-            case YamlByte::NonAscii:
-                break;
+    for (std::size_t pos = FindClassed(text, 0, YamlBytes); pos < text.size();
+         pos = FindClassed(text, pos, YamlBytes)) {
+        if (YamlBytes[static_cast<unsigned char>(text[pos])] == QuotedAnywhere) return true;
+        if (IsPlainTwoByte(text, pos)) {
+            pos += 2;
+            continue;
         }
         const bool first = pos == 0;
         bool valid;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/ToonReader.h"
@@ -29,19 +30,26 @@ constexpr bool IsC0OrDel(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-// The ASCII characters that get a string quoted wherever they stand: the controls, DEL and
-// those the reader gives a meaning.
-constexpr std::array<bool, 0x80> QuotedAsciiTable() {
-    std::array<bool, 0x80> quoted{};
+// The bytes that get a string quoted wherever they stand: the controls, DEL and the ASCII
+// characters the reader gives a meaning; and the lead byte of the C1 controls, to look at.
+constexpr ByteClasses QuotedBytesTable() {
+    ByteClasses quoted{};
     for (unsigned char c = 0; c < 0x80; ++c) quoted[c] = IsC0OrDel(c);
-    for (const char c : std::string_view("\",:[\\]{}")) quoted[static_cast<unsigned char>(c)] = true;
+    for (const char c : std::string_view("\",:[\\]{}")) quoted[static_cast<unsigned char>(c)] = 1;
+    quoted[0xC2] = 1;
     return quoted;
 }
-constexpr std::array<bool, 0x80> QuotedAscii = QuotedAsciiTable();
+constexpr ByteClasses QuotedBytes = QuotedBytesTable();
 
-bool IsPlainInQuotes(unsigned char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+// The first characters of what the reader may take for a number: a sign, a digit, a point, the
+// first letter of NaN or Infinity, or a character beyond ASCII (one upper-cases to 'I').
+constexpr std::array<bool, 0x100> NumberLeadsTable() {
+    std::array<bool, 0x100> leads{};
+    for (const char c : std::string_view("+-.0123456789nNiI")) leads[static_cast<unsigned char>(c)] = true;
+    for (std::size_t c = 0x80; c < 0x100; ++c) leads[c] = true;
+    return leads;
 }
+constexpr std::array<bool, 0x100> NumberLeads = NumberLeadsTable();
 
 bool HasOneMember(const Json::Value& value) {
     return value.IsObject() && value.Members().size() == 1;
@@ -116,23 +124,29 @@ void ToonWriter::AppendObject(std::string& out, const Node& object, int depth, O
                               RenderedNames& names) {
     std::size_t position = 0;
     ForEachMember(object, [&](std::string_view name, const Node& value) {
-        std::string key(names.Get(static_cast<std::size_t>(depth), position++, name, EncodeKeySegment));
+        // The rendered name holds until the next lookup, which comes after it is written.
+        const std::string_view key =
+            names.Get(static_cast<std::size_t>(depth), position++, name, EncodeKeySegment);
+        if (!HasOneMember(value)) return AppendKeyed(out, key, value, depth, target, names);
+        std::string chain(key);
+        AppendChain(out, chain, value, depth, target, names);
+    });
+}
+
+template <typename Node>
+void ToonWriter::AppendChain(std::string& out, std::string& key, const Node& object, int depth,
+                             OutputTarget* target, RenderedNames& names) {
+    ForEachMember(object, [&](std::string_view name, const Node& value) {
+        key.push_back('.');
+        EncodeKeySegment(key, name);
+        if (HasOneMember(value)) return AppendChain(out, key, value, depth, target, names);
         AppendKeyed(out, key, value, depth, target, names);
     });
 }
 
 template <typename Node>
-void ToonWriter::AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
+void ToonWriter::AppendKeyed(std::string& out, std::string_view key, const Node& value, int depth,
                              OutputTarget* target, RenderedNames& names) {
-    // A chain of objects of one member each folds into one dotted key.
-    if (HasOneMember(value)) {
-        ForEachMember(value, [&](std::string_view name, const Node& inner) {
-            key.push_back('.');
-            EncodeKeySegment(key, name);
-            AppendKeyed(out, key, inner, depth, target, names);
-        });
-        return;
-    }
     if (value.IsArray()) {
         AppendArray(out, key, ListItems(value), depth, target, names);
         return;
@@ -291,19 +305,25 @@ void ToonWriter::EncodeKeySegment(std::string& out, std::string_view segment) {
 }
 
 bool ToonWriter::NeedsQuoting(std::string_view text) {
-    if (text.empty() || Unicode::Trim(text).size() != text.size()) return true;
-    if (text == "true" || text == "false" || text == "null" || text.front() == '-' || IsNumericLike(text))
+    if (text.empty()) return true;
+    // White space at either end: ASCII above the blank at both ends has none, without a lookup.
+    const auto front = static_cast<unsigned char>(text.front());
+    const auto back = static_cast<unsigned char>(text.back());
+    if (!(front > ' ' && front < 0x80 && back > ' ' && back < 0x80) &&
+        Unicode::Trim(text).size() != text.size())
         return true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80 ? QuotedAscii[byte] : IsC1Control(text, i)) return true;
-    }
+    if (text == "true" || text == "false" || text == "null" || front == '-' || IsNumericLike(text))
+        return true;
+    for (std::size_t i = FindClassed(text, 0, QuotedBytes); i < text.size();
+         i = FindClassed(text, i + 1, QuotedBytes))
+        if (static_cast<unsigned char>(text[i]) < 0x80 || IsC1Control(text, i)) return true;
     return false;
 }
 
 // Quoted when the reader would take it for a number.
 bool ToonWriter::IsNumericLike(std::string_view text) {
-    return ToonReader::IsNumberToken(text);
+    return !text.empty() && NumberLeads[static_cast<unsigned char>(text.front())] &&
+           ToonReader::IsNumberToken(text);
 }
 
 bool ToonWriter::IsIdentifier(std::string_view text) {
@@ -332,7 +352,7 @@ void ToonWriter::Escape(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Printable ASCII other than the quote and the backslash goes as a run.
         const std::size_t run = i;
-        while (i < text.size() && IsPlainInQuotes(static_cast<unsigned char>(text[i]))) ++i;
+        i = FindClassed(text, i, EscapedInQuotes);
         out.append(text.substr(run, i - run));
         if (i == text.size()) break;
         const char c = text[i];

@@ -35,9 +35,13 @@ class ToonWriter {
     template <typename Node>
     static void AppendObject(std::string& out, const Node& object, int depth, OutputTarget* target,
                              RenderedNames& names);
-    // The field under `key`, its chain of single-member objects folded into the key.
+    // The members of a chain of single-member objects, folded into one dotted key after `key`.
     template <typename Node>
-    static void AppendKeyed(std::string& out, std::string& key, const Node& value, int depth,
+    static void AppendChain(std::string& out, std::string& key, const Node& object, int depth,
+                            OutputTarget* target, RenderedNames& names);
+    // The field under `key`, its value anything but a single-member object.
+    template <typename Node>
+    static void AppendKeyed(std::string& out, std::string_view key, const Node& value, int depth,
                             OutputTarget* target, RenderedNames& names);
     // `key` is empty for an array without a key (the root, or a list item). `target`, when
     // given, takes each full block between two items.

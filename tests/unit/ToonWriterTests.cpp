@@ -2,9 +2,13 @@
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ToonWriter.h"
+#include "TextPlaces.h"
 
 using Korvane::Cli::Json::Parse;
 using Korvane::Cli::Output::ToonWriter;
+using Korvane::Tests::InsertedAt;
+using Korvane::Tests::Quoted;
+using Korvane::Tests::ScannedPieces;
 
 namespace {
 
@@ -67,6 +71,8 @@ TEST(ToonWriter, QuotesOnlyStringsThatWouldReadBackAsSomethingElse) {
         {R"("1e3")", R"("1e3")"},
         {R"("NaN")", R"("NaN")"},
         {R"("infinity")", R"("infinity")"},
+        {R"("\u0131nfinity")", "\"\u0131nfinity\""},  // dotless i upper-cases to 'I'
+        {R"(".5")", R"(".5")"},
         {R"("a,b")", R"("a,b")"},
         {R"("a:b")", R"("a:b")"},
         {R"("[x")", R"("[x")"},
@@ -87,6 +93,31 @@ TEST(ToonWriter, QuotesOnlyStringsThatWouldReadBackAsSomethingElse) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToonWriter::Write(Parse(c.json)), std::string(c.toon) + "\n") << c.json;
+}
+
+// The quoting test and the escapes look at several bytes at a time: a character that takes
+// quotes, or an escape, counts wherever it stands, and characters that stay raw stay raw.
+TEST(ToonWriter, QuotingHoldsAtEveryPlace) {
+    const auto toon = [](const std::string& text) {
+        return ToonWriter::Write(Korvane::Cli::Json::Value::String(text));
+    };
+    const struct {
+        std::string inserted, escaped;
+    } quoted[] = {
+        {",", ","},     {":", ":"},    {"]", "]"},          {"\"", "\\\""},
+        {"\\", "\\\\"}, {"\t", "\\t"}, {"\x7f", "\\u007f"}, {"\xC2\x85", "\\u0085"},
+    };
+    for (std::size_t place = 0; place <= ScannedPieces.size(); ++place) {
+        for (const auto& c : quoted)
+            EXPECT_EQ(toon(InsertedAt(place, c.inserted)), Quoted(InsertedAt(place, c.escaped)) + "\n")
+                << InsertedAt(place, c.inserted);
+        for (const std::string raw : {"\xC5\xAB", "\xE4\xB8\xAD", "#", "|"})
+            EXPECT_EQ(toon(InsertedAt(place, raw)), InsertedAt(place, raw) + "\n");
+        // White space beyond ASCII counts at the ends only.
+        const std::string nbsp = InsertedAt(place, "\xC2\xA0");
+        const bool atEnd = place == 0 || place == ScannedPieces.size();
+        EXPECT_EQ(toon(nbsp), (atEnd ? Quoted(nbsp) : nbsp) + "\n") << place;
+    }
 }
 
 }  // namespace
