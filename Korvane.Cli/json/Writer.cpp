@@ -250,21 +250,21 @@ constexpr auto AsciiTexts = [] {
     return texts;
 }();
 
-// One character of a string's content, escaped as the program writes it, within a run's room.
-void PutCharacter(Cursor& c, char32_t cp) {
+// One character of a string's content, escaped as the program writes it; answers past it.
+char* PutCharacter(char* at, char32_t cp) {
     if (cp < 0x80) {
         const AsciiText& ascii = AsciiTexts[cp];
-        std::memcpy(c.at, ascii.text, sizeof ascii.text);
-        c.at += ascii.size;
-    } else if (cp < 0x10000) {
-        PutUnicodeEscape(c.at, cp);
-        c.at += 6;
-    } else {
-        const char32_t v = cp - 0x10000;
-        PutUnicodeEscape(c.at, 0xD800 + (v >> 10));
-        PutUnicodeEscape(c.at + 6, 0xDC00 + (v & 0x3FF));
-        c.at += 12;
+        std::memcpy(at, ascii.text, sizeof ascii.text);
+        return at + ascii.size;
     }
+    if (cp < 0x10000) {
+        PutUnicodeEscape(at, cp);
+        return at + 6;
+    }
+    const char32_t v = cp - 0x10000;
+    PutUnicodeEscape(at, 0xD800 + (v >> 10));
+    PutUnicodeEscape(at + 6, 0xDC00 + (v & 0x3FF));
+    return at + 12;
 }
 
 unsigned Hex4(const char* p) {
@@ -302,26 +302,39 @@ char32_t DecodeNonAscii(const char*& p, const char* end) {
     return cp;
 }
 
+// Where the output and the input stand after one character.
+struct Step {
+    char* at;
+    const char* p;
+};
+
+// The character at `p` that a plain run stopped at, escaped (decoded first when it is an escape
+// in checked text), within a run's room.
+Step PutEscaped(char* at, const char* p, const char* end, bool inText) {
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    if (inText && byte == '\\') {
+        const char32_t cp = DecodeEscape(p);
+        return {PutCharacter(at, cp), p};
+    }
+    if (byte < 0x80) return {PutCharacter(at, byte), p + 1};
+    const char32_t cp = DecodeNonAscii(p, end);
+    return {PutCharacter(at, cp), p};
+}
+
 // Writes the content of a string escaped. Of a string in checked JSON text (`InText`), from
 // past its opening quote: its escapes are decoded first, so that the text and its parsed tree
 // print alike, and the answer is its closing quote. Otherwise all of [p, end) is content.
 // Leaves a run's room after the content.
 template <bool InText>
-const char* PutStringContent(Output& out, Cursor& c, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* PutStringContent(Output& out, Cursor& c, const char* p,
+                                                           const char* end) {
     for (;;) {
         p = CopyPlainRun(out, c, p, end);
-        if (p == end) return p;
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (InText && byte == '"') return p;
+        if (p == end || (InText && *p == '"')) return p;
         Reserve(out, c, RunRoom);
-        if (InText && byte == '\\') {
-            PutCharacter(c, DecodeEscape(p));
-        } else if (byte < 0x80) {
-            PutCharacter(c, byte);
-            ++p;
-        } else {
-            PutCharacter(c, DecodeNonAscii(p, end));
-        }
+        const Step step = PutEscaped(c.at, p, end, InText);
+        c.at = step.at;
+        p = step.p;
     }
 }
 
@@ -410,7 +423,7 @@ class TextWriter {
     Output& out_;
     const Palette* palette_;
 
-    static const char* SkipBlanks(const char* p, const char* end) {
+    [[gnu::always_inline]] static const char* SkipBlanks(const char* p, const char* end) {
         // Most bytes are above the blank: one test for them.
         while (p != end && static_cast<unsigned char>(*p) <= ' ' &&
                (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
@@ -418,14 +431,15 @@ class TextWriter {
         return p;
     }
 
-    void PutBracket(Cursor& c, char bracket) {
+    [[gnu::always_inline]] void PutBracket(Cursor& c, char bracket) {
         if constexpr (Colored) Put(c, palette_->bracket);
         *c.at++ = bracket;
         if constexpr (Colored) Put(c, palette_->reset);
     }
 
     // The string at `p` (its opening quote), in `color` when coloured; answers past it.
-    const char* PutString(Cursor& c, const char* p, const char* end, const Piece* color) {
+    [[gnu::always_inline]] const char* PutString(Cursor& c, const char* p, const char* end,
+                                                 const Piece* color) {
         if constexpr (Colored) Put(c, *color);
         *c.at++ = '"';
         p = PutStringContent<true>(out_, c, p + 1, end);
@@ -436,7 +450,7 @@ class TextWriter {
     }
 
     // A number, true, false or null, copied as written.
-    const char* PutScalar(Cursor& c, const char* p, const char* end) {
+    [[gnu::always_inline]] const char* PutScalar(Cursor& c, const char* p, const char* end) {
         const char first = *p;
         std::size_t size;
         const Piece* color = nullptr;

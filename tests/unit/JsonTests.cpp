@@ -378,6 +378,9 @@ TEST(Json, WritingUncheckedTextMatchesTheTree) {
         "\"caf\xC3\xA9 \\ud83d\\ude00 \xF0\x9F\x98\x80 \\u0000\\u001f\x7F \\\\ \\b\\f\\n\\r\\t\"",
         "12.5e-3",
         "true",
+        // Numbers longer than the sixteen bytes scanned at a time, in a list and ending the text.
+        "[-123456789012345678901234567890.5e+300,1,0.00000000000000000001,false]",
+        "-123456789012345678901234567890.5e+300",
         "[\"a,b:c]\", \"{\\\"}\", 1]",
         R"(["x\\", "\"", "\\\"", "a\\\\"])",  // quotes after runs of backslashes
         deep,
