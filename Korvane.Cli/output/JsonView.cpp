@@ -33,16 +33,14 @@ Json::Kind KindOf(char first) {
     }
 }
 
-// A string's content as written, decoded into `scratch` when it has escapes.
-std::string_view Decode(std::string_view content, bool escaped, std::string& scratch) {
-    if (!escaped) return content;
+}  // namespace
+
+std::string_view JsonView::Decode(std::string_view content, std::string& scratch) {
     // The quoted text is a JSON string the reader accepted: let the reader decode it.
     scratch.assign(1, '"').append(content).push_back('"');
     scratch = Json::Parse(scratch).Text();
     return scratch;
 }
-
-}  // namespace
 
 JsonView::JsonView(std::string_view text) {
     // The text is the value and its blanks: no need to look for the value's end.
@@ -55,14 +53,29 @@ JsonView::JsonView(std::string_view text) {
     escaped_ = kind_ == Json::Kind::String && token_.find('\\') != std::string_view::npos;
 }
 
-std::string_view JsonView::Text(std::string& scratch) const {
-    if (kind_ == Json::Kind::Number) return token_;
-    if (kind_ != Json::Kind::String || token_.size() < 2) return {};
-    return Decode(token_.substr(1, token_.size() - 2), escaped_, scratch);
+JsonView JsonView::Open(std::string_view text, Json::Kind kind) {
+    JsonView view(text, kind, false);
+    view.endKnown_ = false;
+    return view;
+}
+
+void JsonView::FindEnd() const {
+    if (read_ == 1) {  // nothing read yet: one scan to the closer
+        bool escaped = false;
+        token_ = token_.substr(0, Json::CheckedValueEnd(token_, 0, escaped));
+        endKnown_ = true;
+        return;
+    }
+    // On from the last entry a walk reached, each value scanned where it is met, so that
+    // finding the end never descends.
+    for (Entries rest(*this, read_, true); rest.Next();) {
+    }
 }
 
 bool JsonView::Empty() const {
-    return !IsContainer() || SkipBlanks(token_, 1) + 1 >= token_.size();
+    if (!IsContainer()) return true;
+    const std::size_t first = SkipBlanks(token_, 1);
+    return first >= token_.size() || token_[first] == ']' || token_[first] == '}';
 }
 
 std::size_t JsonView::ItemCount() const {
@@ -71,14 +84,27 @@ std::size_t JsonView::ItemCount() const {
     return count;
 }
 
-JsonView::Entries::Entries(const JsonView& container)
-    : text_(container.IsContainer() ? container.token_ : std::string_view()),
-      pos_(1),
-      object_(container.IsObject()) {}
+JsonView::Entries::Entries(const JsonView& container) : Entries(container, 1, false) {}
+
+JsonView::Entries::Entries(const JsonView& container, std::size_t pos, bool scanValues)
+    : container_(&container),
+      text_(container.IsContainer() ? container.token_ : std::string_view()),
+      pos_(pos),
+      object_(container.IsObject()),
+      scanValues_(scanValues) {}
 
 bool JsonView::Entries::Next() {
+    if (inValue_) {
+        inValue_ = false;
+        pos_ = SkipBlanks(text_, pos_ + value_.Raw().size());
+        if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+        container_->Learn(text_, pos_, false);
+    }
     pos_ = SkipBlanks(text_, pos_);
-    if (pos_ >= text_.size() || text_[pos_] == ']' || text_[pos_] == '}') return false;
+    if (pos_ >= text_.size() || text_[pos_] == ']' || text_[pos_] == '}') {
+        container_->Learn(text_, std::min(pos_ + 1, text_.size()), true);
+        return false;
+    }
     if (object_) {
         nameEscaped_ = false;
         const std::size_t nameEnd = Json::CheckedStringEnd(text_, pos_ + 1, nameEscaped_);
@@ -86,18 +112,18 @@ bool JsonView::Entries::Next() {
         pos_ = SkipBlanks(text_, nameEnd) + 1;  // past the colon
         pos_ = SkipBlanks(text_, pos_);
     }
-    const std::size_t start = std::min(pos_, text_.size());
-    bool escaped = false;
-    const std::size_t end = Json::CheckedValueEnd(text_, start, escaped);
-    value_ =
-        start < end ? JsonView(text_.substr(start, end - start), KindOf(text_[start]), escaped) : JsonView();
-    pos_ = SkipBlanks(text_, end);
-    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+    pos_ = std::min(pos_, text_.size());
+    const std::string_view rest = text_.substr(pos_);
+    const Json::Kind kind = rest.empty() ? Json::Kind::Null : KindOf(rest.front());
+    if (!scanValues_ && (kind == Json::Kind::Object || kind == Json::Kind::Array)) {
+        value_ = Open(rest, kind);
+    } else {
+        bool escaped = false;
+        const std::size_t end = Json::CheckedValueEnd(rest, 0, escaped);
+        value_ = end > 0 ? JsonView(rest.substr(0, end), kind, escaped) : JsonView();
+    }
+    inValue_ = true;
     return true;
-}
-
-std::string_view JsonView::Entries::Name(std::string& scratch) const {
-    return Decode(rawName_, nameEscaped_, scratch);
 }
 
 }  // namespace Korvane::Cli::Output

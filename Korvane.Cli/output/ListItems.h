@@ -17,21 +17,23 @@ class ListItems {
     // Any value: another kind than an array has no items.
     explicit ListItems(const Json::Value& list) : list_(&list) {}
     explicit ListItems(const std::vector<std::string_view>& texts) : texts_(&texts) {}
-    // An array's view; another kind has no items.
-    explicit ListItems(const JsonView& array) : view_(array) {}
+    // An array's view; another kind has no items. The view itself is walked, so that it learns
+    // its end for the walk around it.
+    explicit ListItems(const JsonView& array) : view_(&array) {}
+    explicit ListItems(const JsonView&&) = delete;
 
     std::size_t Size() const {
         if (list_ != nullptr) return list_->Items().size();
-        return texts_ != nullptr ? texts_->size() : view_.ItemCount();
+        return texts_ != nullptr ? texts_->size() : view_->ItemCount();
     }
     bool Empty() const {
         if (list_ != nullptr) return list_->Items().empty();
-        return texts_ != nullptr ? texts_->empty() : !view_.IsArray() || view_.Empty();
+        return texts_ != nullptr ? texts_->empty() : !view_->IsArray() || view_->Empty();
     }
     // False for a parsed value or a view of another kind than an array.
     bool IsArray() const {
         if (list_ != nullptr) return list_->IsArray();
-        return texts_ != nullptr || view_.IsArray();
+        return texts_ != nullptr || view_->IsArray();
     }
     // Calls visit(list) with the parsed value or the view; checked item texts have no such whole.
     template <typename Visit>
@@ -39,14 +41,14 @@ class ListItems {
         if (list_ != nullptr) {
             visit(*list_);
         } else if (texts_ == nullptr) {
-            visit(view_);
+            visit(*view_);
         }
     }
     // The first item, parsed; the list must not be empty.
     Json::Value First() const {
         if (list_ != nullptr) return list_->Items().front();
         if (texts_ != nullptr) return Json::Parse(texts_->front());
-        JsonView::Entries entries(view_);
+        JsonView::Entries entries(*view_);
         entries.Next();
         return Json::Parse(entries.Value().Raw());
     }
@@ -59,14 +61,14 @@ class ListItems {
         } else if (texts_ != nullptr) {
             for (const std::string_view text : *texts_) visit(JsonView(text));
         } else {
-            ForEachItem(view_, visit);
+            ForEachItem(*view_, visit);
         }
     }
 
   private:
     const Json::Value* list_ = nullptr;
     const std::vector<std::string_view>* texts_ = nullptr;
-    JsonView view_;
+    const JsonView* view_ = nullptr;
 };
 
 }  // namespace Korvane::Cli::Output
