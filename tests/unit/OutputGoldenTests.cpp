@@ -38,6 +38,7 @@ struct Form {
     const char* name;
     OutputType type;
     bool noColor;
+    std::optional<int> terminalWidth = std::nullopt;  // none: a file or pipe
 };
 
 }  // namespace
@@ -49,6 +50,9 @@ TEST(OutputGolden, EveryFormOfEveryListIsUnchanged) {
          "id|number|companyName|EMAIL|createdAt|totalAmount|address.city|address.geo.lat|tags|missing"},
         {"uniform", std::nullopt},  // the first item's scalar members
         {"paged", "id|companyName|address.city"},
+        // Cells that need cutting, escaping or quoting, names written with escapes, items whose
+        // members come in another order, and an item that is no object.
+        {"cells", "id|name|note|long|astral|controls|cutEscape|wide|balance|flag|sub.deep.x|sub|list"},
     };
     const Form forms[] = {
         {"table", OutputType::Table, true},
@@ -61,6 +65,11 @@ TEST(OutputGolden, EveryFormOfEveryListIsUnchanged) {
         {"csv-us", OutputType::CsvUs, true},
         {"tsv", OutputType::Tsv, true},
         {"toon", OutputType::Toon, true},
+        // A terminal: tables hide the columns that do not fit, and the text forms show
+        // control characters as escapes.
+        {"table-terminal", OutputType::Table, true, 120},
+        {"markdown-terminal", OutputType::Markdown, true, 120},
+        {"csv-us-terminal", OutputType::CsvUs, true, 120},
     };
     const std::string dir = KORVANE_GOLDEN_DIR;
     const bool update = std::getenv("KORVANE_UPDATE_GOLDEN") != nullptr;
@@ -69,7 +78,7 @@ TEST(OutputGolden, EveryFormOfEveryListIsUnchanged) {
         ASSERT_FALSE(json.empty()) << fixture.name;
         for (const Form& form : forms) {
             std::string text;
-            OutputTarget out(text);
+            OutputTarget out(text, form.terminalWidth);
             ASSERT_EQ(OutputFormatter::WriteList(json, form.type, fixture.defaultColumns, std::nullopt,
                                                  form.noColor, out),
                       0);
