@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -254,19 +255,20 @@ std::optional<std::string> AmountCell(std::string_view text) {
     return out;
 }
 
-void AppendStringCell(std::string& out, std::string_view text, bool date) {
-    if (date) {
-        out.append(DateCell(text));
-    } else {
-        out.append(text);
-    }
+std::string_view StringCell(std::string_view text, bool date, std::string& scratch) {
+    if (!date) return text;
+    scratch = DateCell(text);
+    return scratch;
 }
 
-void AppendNumberCell(std::string& out, std::string_view text, bool amount) {
+std::string_view NumberCell(std::string_view text, bool amount, std::string& scratch) {
     if (amount) {
-        if (const auto cell = AmountCell(text)) return void(out.append(*cell));
+        if (auto cell = AmountCell(text)) {
+            scratch = std::move(*cell);
+            return scratch;
+        }
     }
-    out.append(text);
+    return text;
 }
 
 ColumnValue ValueOf(const Json::Value& value) {
@@ -318,7 +320,10 @@ const Json::Value* ColumnPath::Find(const Json::Value& item) const {
 // ---- the columns of a list --------------------------------------------------------------
 
 ItemColumns::ItemColumns(const std::vector<std::string>& columns)
-    : paths_(columns.begin(), columns.end()), values_(columns.size()), scratch_(columns.size()) {}
+    : paths_(columns.begin(), columns.end()),
+      values_(columns.size()),
+      scratch_(columns.size()),
+      takenIn_(columns.size()) {}
 
 const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const Json::Value& item) {
     for (std::size_t i = 0; i < paths_.size(); ++i) {
@@ -332,13 +337,13 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
     std::fill(values_.begin(), values_.end(), std::nullopt);
     if (!item.IsObject()) return values_;
     // Each column takes the first member its first segment matches, found or not below it.
-    taken_.assign(paths_.size(), false);
+    ++item_;
     std::size_t open = paths_.size();
     JsonView::Entries entries(item);
     for (std::size_t position = 0; open > 0 && entries.Next(); ++position) {
         for (const std::size_t column : Matches(position, entries)) {
-            if (taken_[column]) continue;
-            taken_[column] = true;
+            if (takenIn_[column] == item_) continue;
+            takenIn_[column] = item_;
             --open;
             const std::vector<std::string>& segments = paths_[column].Segments();
             std::optional<JsonView> value = entries.Value();
@@ -351,10 +356,15 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
 }
 
 const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, const JsonView::Entries& member) {
+    if (position < names_.size() && names_[position].rawName == member.RawName())
+        return names_[position].columns;
+    return Rematch(position, member);
+}
+
+const std::vector<std::size_t>& ItemColumns::Rematch(std::size_t position, const JsonView::Entries& member) {
     const std::string_view rawName = member.RawName();
     NameMatch* match = &uncached_;
     if (position < names_.size()) {
-        if (names_[position].rawName == rawName) return names_[position].columns;
         match = &names_[position];
     } else if (position < MaxCachedNames) {  // positions come in order: this is the next one
         match = &names_.emplace_back();
@@ -399,44 +409,41 @@ std::string ColumnResolver::Header(std::string_view path) {
 }
 
 std::string ColumnResolver::Format(const Json::Value& value, const ColumnPath& path) {
-    std::string cell;
-    AppendCell(cell, ValueOf(value), path);
-    return cell;
+    std::string scratch;
+    return std::string(CellText(ValueOf(value), path, scratch));
 }
 
-void ColumnResolver::AppendCell(std::string& out, const ColumnValue& value, const ColumnPath& path) {
+std::string_view ColumnResolver::CellText(const ColumnValue& value, const ColumnPath& path,
+                                          std::string& scratch) {
     switch (value.kind) {
         case Json::Kind::Object:
-            out.append("{\u2026}");
-            return;
+            return "{\u2026}";
         case Json::Kind::Array: {
             char digits[24];
-            out.append(digits, std::to_chars(digits, digits + sizeof digits, value.itemCount).ptr);
-            out.append(" items");
-            return;
+            scratch.assign(digits, std::to_chars(digits, digits + sizeof digits, value.itemCount).ptr);
+            scratch.append(" items");
+            return scratch;
         }
         case Json::Kind::String:
-            return AppendStringCell(out, value.text, path.IsDate());
+            return StringCell(value.text, path.IsDate(), scratch);
         case Json::Kind::Number:
-            return AppendNumberCell(out, value.text, path.IsAmount());
+            return NumberCell(value.text, path.IsAmount(), scratch);
         case Json::Kind::Boolean:
-            out.append(value.truth ? "true" : "false");
-            return;
+            return value.truth ? "true" : "false";
         case Json::Kind::Null:
-            return;
+            break;
     }
+    return {};
 }
 
 std::string ColumnResolver::FormatString(std::string_view text, std::string_view hintName) {
-    std::string cell;
-    AppendStringCell(cell, text, HasHint(hintName, DateHints));
-    return cell;
+    std::string scratch;
+    return std::string(StringCell(text, HasHint(hintName, DateHints), scratch));
 }
 
 std::string ColumnResolver::FormatNumber(std::string_view numberText, std::string_view hintName) {
-    std::string cell;
-    AppendNumberCell(cell, numberText, HasHint(hintName, AmountHints));
-    return cell;
+    std::string scratch;
+    return std::string(NumberCell(numberText, HasHint(hintName, AmountHints), scratch));
 }
 
 std::vector<std::string> ColumnResolver::AutoColumns(const Json::Value& item) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,13 +61,17 @@ class ItemColumns {
         std::string rawName;
         std::vector<std::size_t> columns;
     };
+    // The same name at the same place as in the item before, the common case, costs one compare;
+    // another is matched afresh.
     const std::vector<std::size_t>& Matches(std::size_t position, const JsonView::Entries& member);
+    const std::vector<std::size_t>& Rematch(std::size_t position, const JsonView::Entries& member);
 
     std::vector<ColumnPath> paths_;
     std::vector<std::optional<ColumnValue>> values_;
-    std::vector<std::string> scratch_;  // decoded strings, one per column
-    std::vector<bool> taken_;           // the columns given a member in the item at hand
-    std::vector<NameMatch> names_;      // by member position
+    std::vector<std::string> scratch_;    // decoded strings, one per column
+    std::vector<std::uint64_t> takenIn_;  // by column: the last item that gave it a member
+    std::uint64_t item_ = 0;              // the items looked at so far
+    std::vector<NameMatch> names_;        // by member position
     NameMatch uncached_;
 };
 
@@ -89,8 +94,9 @@ class ColumnResolver {
     static const Json::Value* TryGetProperty(const Json::Value& object, std::string_view segment);
     static std::string Header(std::string_view path);
     static std::string Format(const Json::Value& value, const ColumnPath& path);
-    // Appends the cell text of what the column leads to.
-    static void AppendCell(std::string& out, const ColumnValue& value, const ColumnPath& path);
+    // The cell text of what the column leads to: the value's own text where it shows as it
+    // stands, else made in `scratch`.
+    static std::string_view CellText(const ColumnValue& value, const ColumnPath& path, std::string& scratch);
     // As a date when the hint name names one and the text parses as one; else unchanged.
     static std::string FormatString(std::string_view text, std::string_view hintName);
     // In "N2" form when the hint name names an amount and the number fits a decimal; else its text.

@@ -1,5 +1,6 @@
 #include "Korvane.Cli/output/OutputFormatter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -456,18 +457,19 @@ class CellLines {
           close_(close),
           escape_(escape) {}
 
-    // One line of `count` cells; `cell(i, text)` appends the text of cell i.
+    // One line of `count` cells; `cell(i)` answers the text of cell i, valid until the next call.
     template <typename Cell>
     void Line(std::size_t count, Cell cell) {
         buffer_.append(open_);
         for (std::size_t i = 0; i < count; ++i) {
             if (i > 0) buffer_.append(separator_);
-            text_.clear();
-            cell(i, text_);
+            const std::string_view text = cell(i);
             if (terminal_) {
-                escape_(buffer_, Platform::VisibleText(text_, Platform::LineBreaks::Keep));
+                visible_.clear();
+                Platform::AppendVisibleText(visible_, text, Platform::LineBreaks::Keep);
+                escape_(buffer_, visible_);
             } else {
-                escape_(buffer_, text_);
+                escape_(buffer_, text);
             }
         }
         buffer_.append(close_).append(Platform::NewLine);
@@ -475,8 +477,11 @@ class CellLines {
     }
 
     void Headers(const std::vector<std::string>& columns) {
-        Line(columns.size(),
-             [&](std::size_t i, std::string& text) { text = ColumnResolver::Header(columns[i]); });
+        std::string header;
+        Line(columns.size(), [&](std::size_t i) -> std::string_view {
+            header = ColumnResolver::Header(columns[i]);
+            return header;
+        });
     }
 
     // A line per item of the list, after what was written so far; a list that is not an array
@@ -485,10 +490,12 @@ class CellLines {
         Flush();
         if (!list.IsArray()) list.VisitWhole([](const auto& other) { ThrowWrongKind("'Array'", other); });
         ItemColumns found(columns);
+        std::string scratch;
         list.ForEachInPlace([&](const auto& item) {
             const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
-            Line(columns.size(), [&](std::size_t i, std::string& text) {
-                if (values[i]) ColumnResolver::AppendCell(text, *values[i], found.Paths()[i]);
+            Line(columns.size(), [&](std::size_t i) {
+                return values[i] ? ColumnResolver::CellText(*values[i], found.Paths()[i], scratch)
+                                 : std::string_view();
             });
         });
         Flush();
@@ -504,7 +511,7 @@ class CellLines {
     const bool terminal_;
     const std::string_view open_, separator_, close_;
     Escape escape_;
-    std::string buffer_, text_;
+    std::string buffer_, visible_;
 };
 
 void AppendMarkdownCell(std::string& out, std::string_view text) {
@@ -513,31 +520,40 @@ void AppendMarkdownCell(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-void AppendCsvCell(std::string& out, std::string_view text, char separator) {
-    // A carriage return too: CSV readers take a lone one as the end of a record.
-    const char special[] = {separator, '"', '\n', '\r'};
-    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos)
-        return void(out.append(text));
-    out.push_back('"');
-    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1))
-        out.append(text.substr(0, quote + 1)).push_back('"');
-    out.append(text).push_back('"');
-}
+// Appends a CSV or TSV cell: quoted when it holds the separator, a quote or a line break, its
+// quotes doubled. A carriage return too: CSV readers take a lone one as the end of a record.
+class CsvCell {
+  public:
+    explicit CsvCell(char separator) {
+        for (const char c : {separator, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
+    }
+
+    void operator()(std::string& out, std::string_view text) const {
+        if (std::none_of(text.begin(), text.end(),
+                         [this](char c) { return special_[static_cast<unsigned char>(c)]; }))
+            return void(out.append(text));
+        out.push_back('"');
+        for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;
+             text.remove_prefix(quote + 1))
+            out.append(text.substr(0, quote + 1)).push_back('"');
+        out.append(text).push_back('"');
+    }
+
+  private:
+    std::array<bool, 0x100> special_{};
+};
 
 int WriteMarkdown(const ListItems& list, const std::vector<std::string>& columns, OutputTarget& out) {
     CellLines lines(out, "| ", " | ", " |", AppendMarkdownCell);
     lines.Headers(columns);
-    lines.Line(columns.size(), [](std::size_t, std::string& text) { text = "---"; });
+    lines.Line(columns.size(), [](std::size_t) { return std::string_view("---"); });
     lines.Items(list, columns);
     return 0;
 }
 
 int WriteSeparated(const ListItems& list, const std::vector<std::string>& columns, char separator,
                    OutputTarget& out) {
-    const auto escape = [separator](std::string& line, std::string_view text) {
-        AppendCsvCell(line, text, separator);
-    };
-    CellLines lines(out, "", std::string_view(&separator, 1), "", escape);
+    CellLines lines(out, "", std::string_view(&separator, 1), "", CsvCell(separator));
     lines.Headers(columns);
     lines.Items(list, columns);
     return 0;
@@ -651,7 +667,7 @@ int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<st
 
 std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
     std::string cell;
-    AppendCsvCell(cell, text, separator);
+    CsvCell{separator}(cell, text);
     return cell;
 }
 

@@ -1,6 +1,7 @@
 #include "Korvane.Cli/output/TableRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -78,17 +79,6 @@ void WriteNoResults(const std::vector<int>& widths, int visible, std::string_vie
     out.WriteLine(line);
 }
 
-// Tables are for people: every text from the data shows its control characters as escapes,
-// and the cut of a long cell never splits one.
-std::string ShownCell(std::string_view text) {
-    bool complete;
-    std::string shown = Platform::VisibleTextPrefix(text, CellLimit, complete);
-    if (complete) return shown;
-    shown = Platform::VisibleTextPrefix(text, CellLimit - 1, complete);
-    shown.append(Ellipsis);
-    return shown;
-}
-
 TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
     return {Platform::VisibleText(label), Platform::VisibleText(TableRenderer::FormatValue(value))};
 }
@@ -99,10 +89,23 @@ class Cells {
   public:
     explicit Cells(std::size_t columns) : columns_(columns) {}
 
+    // A cell already fit to be shown.
     void Add(std::string_view shown) {
         text_.append(shown);
-        ends_.push_back(text_.size());
-        widths_.push_back(TextWidth(shown));
+        End(TextWidth(shown));
+    }
+    // Tables are for people: every text from the data shows its control characters as escapes,
+    // and the cut of a long cell never splits one. The width comes from the same walk.
+    void AddShown(std::string_view text) {
+        const std::size_t start = text_.size();
+        std::size_t shown;
+        if (!Platform::AppendVisiblePrefix(text_, text, CellLimit, shown)) {
+            text_.resize(start);
+            Platform::AppendVisiblePrefix(text_, text, CellLimit - 1, shown);
+            text_.append(Ellipsis);
+            ++shown;
+        }
+        End(static_cast<int>(shown));
     }
     void EndRow() { ++rows_; }
 
@@ -110,48 +113,86 @@ class Cells {
     std::size_t Columns() const { return columns_; }
     std::string_view Text(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns_ + column;
-        const std::size_t start = at == 0 ? 0 : ends_[at - 1];
-        return std::string_view(text_).substr(start, ends_[at] - start);
+        const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
+        return std::string_view(text_).substr(start, cells_[at].end - start);
     }
-    int Width(std::size_t row, std::size_t column) const { return widths_[row * columns_ + column]; }
+    int Width(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column].width; }
 
   private:
+    struct Cell {
+        std::size_t end;
+        int width;
+    };
+    void End(int width) { cells_.push_back({text_.size(), width}); }
+
     std::size_t columns_;
     std::size_t rows_ = 0;
     std::string text_;
-    std::vector<std::size_t> ends_;
-    std::vector<int> widths_;
+    std::vector<Cell> cells_;
 };
 
-// One table line (without its line end); `cell(i)` answers the text of column i and its width.
+// A cell's text as it fits its column: a start of the text, followed by the cut mark when the
+// text is longer than the column (which only a caller's own widths bring about).
+struct Fitted {
+    std::string_view kept;
+    bool cut;
+    int length;  // in code units, the mark included
+};
+
+Fitted Fit(std::string_view text, int length, int width) {
+    if (length <= width) return {text, false, length};
+    const std::string_view kept =
+        Unicode::Utf16Prefix(text, static_cast<std::size_t>(std::max(width - 1, 0)));
+    return {kept, true, TextWidth(kept) + 1};
+}
+
+char* Put(char* at, std::string_view text) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());  // an empty view may hold no text
+    return at + text.size();
+}
+
+// One table line (without its line end); `cell(i)` answers the text of column i and its width,
+// and `right[i]` whether it is right-aligned (none are beyond its size). The line is written in
+// place into room for its longest form, then cut to what it took.
 template <typename Cell>
-void AppendRow(std::string& line, Cell cell, const std::vector<int>& widths,
-               const std::optional<std::vector<bool>>& numeric, int visible, int hidden, bool noColor,
-               bool header) {
-    line.append(Vertical);
+void AppendRow(std::string& line, Cell cell, const std::vector<int>& widths, const std::vector<char>& right,
+               int visible, int hidden, bool bold) {
+    const std::string_view edge = hidden > 0 ? HiddenEdge : Vertical;
+    const std::size_t emphasis = bold ? Bold.size() + Reset.size() : 0;
+    std::size_t room = line.size() + Vertical.size() + edge.size();
     for (int i = 0; i < visible; ++i) {
         const auto column = static_cast<std::size_t>(i);
-        if (i > 0) line.append(Vertical);
-        auto [text, length] = cell(column);
-        const int width = widths[column];
-        std::string cut;
-        if (length > width) {
-            cut = TableRenderer::Truncate(text, width);
-            text = cut;
-            length = TextWidth(text);
-        }
-        const auto padding = static_cast<std::size_t>(std::max(width - length, 0));
-        const bool right = !header && numeric && column < numeric->size() && (*numeric)[column];
-        const bool bold = header && !noColor;
-        line.push_back(' ');
-        if (bold) line.append(Bold);
-        if (right) line.append(padding, ' ');
-        line.append(text);
-        if (!right) line.append(padding, ' ');
-        if (bold) line.append(Reset);
-        line.push_back(' ');
+        // A blank on each side, the cut mark at most, and never more blanks than the width.
+        room += Vertical.size() + 2 + emphasis + cell(column).first.size() + Ellipsis.size() +
+                static_cast<std::size_t>(widths[column]);
     }
-    line.append(hidden > 0 ? HiddenEdge : Vertical);
+    const std::size_t start = line.size();
+    line.resize(room);
+    char* const begin = line.data();
+    char* at = Put(begin + start, Vertical);
+    for (int i = 0; i < visible; ++i) {
+        const auto column = static_cast<std::size_t>(i);
+        if (i > 0) at = Put(at, Vertical);
+        const auto [text, length] = cell(column);
+        const Fitted fitted = Fit(text, length, widths[column]);
+        const auto blanks = static_cast<std::size_t>(std::max(widths[column] - fitted.length, 0));
+        const bool alignRight = column < right.size() && right[column];
+        *at++ = ' ';
+        if (bold) at = Put(at, Bold);
+        if (alignRight) at = static_cast<char*>(std::memset(at, ' ', blanks)) + blanks;
+        at = Put(at, fitted.kept);
+        if (fitted.cut) at = Put(at, Ellipsis);
+        if (!alignRight) at = static_cast<char*>(std::memset(at, ' ', blanks)) + blanks;
+        if (bold) at = Put(at, Reset);
+        *at++ = ' ';
+    }
+    at = Put(at, edge);
+    line.resize(static_cast<std::size_t>(at - begin));
+}
+
+// Which data cells are right-aligned: those of the numeric columns.
+std::vector<char> RightAligned(const std::optional<std::vector<bool>>& numeric) {
+    return numeric ? std::vector<char>(numeric->begin(), numeric->end()) : std::vector<char>();
 }
 
 void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
@@ -184,11 +225,12 @@ void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
         return;
     }
     lines.assign(Border(Separator, widths, visible)).append(Platform::NewLine);
+    const std::vector<char> right = RightAligned(numeric);
     for (std::size_t row = 0; row < cells.Rows(); ++row) {
         const auto cell = [&](std::size_t column) {
             return std::pair(cells.Text(row, column), cells.Width(row, column));
         };
-        AppendRow(lines, cell, widths, numeric, visible, hidden, noColor, false);
+        AppendRow(lines, cell, widths, right, visible, hidden, false);
         lines.append(Platform::NewLine);
         WriteFullBlock(lines, &out);
     }
@@ -214,17 +256,17 @@ void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::st
     // A column is numeric when the first item with a non-null value there holds a number.
     std::vector<std::optional<bool>> numeric(columns.size());
     ItemColumns found(columns);
-    std::string cell;
+    std::string scratch;
     list.ForEachInPlace([&](const auto& item) {
         const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            cell.clear();
+            std::string_view cell;
             if (values[i]) {
                 if (!numeric[i] && values[i]->kind != Json::Kind::Null)
                     numeric[i] = values[i]->kind == Json::Kind::Number;
-                ColumnResolver::AppendCell(cell, *values[i], found.Paths()[i]);
+                cell = ColumnResolver::CellText(*values[i], found.Paths()[i], scratch);
             }
-            cells.Add(ShownCell(cell));
+            cells.AddShown(cell);
         }
         cells.EndRow();
     });
@@ -282,7 +324,9 @@ void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::ve
             column < cells.size() ? std::string_view(cells[column]) : std::string_view();
         return std::pair(text, TextWidth(text));
     };
-    AppendRow(line, cell, widths, numeric, visible, hidden, noColor, header);
+    // Header texts are always left-aligned.
+    AppendRow(line, cell, widths, header ? std::vector<char>() : RightAligned(numeric), visible, hidden,
+              header && !noColor);
 }
 
 std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWidth) {
@@ -299,10 +343,10 @@ std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWi
 }
 
 std::string TableRenderer::Truncate(std::string_view text, int width) {
-    if (TextWidth(text) <= width) return std::string(text);
-    std::string cut(Unicode::Utf16Prefix(text, static_cast<std::size_t>(std::max(width - 1, 0))));
-    cut.append(Ellipsis);
-    return cut;
+    const Fitted fitted = Fit(text, TextWidth(text), width);
+    std::string shown(fitted.kept);
+    if (fitted.cut) shown.append(Ellipsis);
+    return shown;
 }
 
 void TableRenderer::FlattenObject(const Json::Value& object, const std::string& prefix,

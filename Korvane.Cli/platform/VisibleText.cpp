@@ -1,6 +1,8 @@
 #include "Korvane.Cli/platform/VisibleText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Korvane.Cli/platform/Unicode.h"
@@ -14,6 +16,19 @@ constexpr char Hex[] = "0123456789ABCDEF";
 // Bytes that may start something to escape; text without them is shown as it is.
 bool MayNeedEscape(unsigned char byte) {
     return byte < 0x20 || byte >= 0x7F;
+}
+
+// The end of the run of bytes from `pos` that show as they are: eight at a time while no byte
+// of the eight is below 0x20, 0x7F or above, then one at a time.
+std::size_t PlainRunEnd(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t Ones = 0x0101010101010101, High = 0x8080808080808080;
+    for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
+        std::memcpy(&word, text.data() + pos, 8);
+        const std::uint64_t del = word ^ (Ones * 0x7F);
+        if (((word | ((word - Ones * 0x20) & ~word) | ((del - Ones) & ~del)) & High) != 0) break;
+    }
+    while (pos < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
 }
 
 // Appends the escape of one control character or invalid byte.
@@ -42,17 +57,17 @@ void AppendEscape(std::string& out, char32_t c, bool validCharacter) {
     }
 }
 
-// The shared walk: appends the visible form while it fits in `units`; answers whether all fitted.
-bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreaks, std::size_t units) {
-    std::size_t shown = 0;
-    std::string piece;
+// The shared walk: appends the visible form while it fits in `units`, counting the units in
+// `shown`; answers whether all fitted.
+bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreaks, std::size_t units,
+                   std::size_t& shown) {
+    shown = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         // Plain ASCII, the common case, goes as a run.
-        std::size_t run = pos;
-        while (run < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[run]))) ++run;
+        const std::size_t run = PlainRunEnd(text, pos);
         if (run > pos) {
             const std::size_t fit = std::min(run - pos, units - shown);
-            out.append(text.substr(pos, fit));
+            out.append(text.data() + pos, fit);
             shown += fit;
             if (fit < run - pos) return false;
             pos = run;
@@ -65,18 +80,20 @@ bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreak
         const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
         const bool lineBreak = lineBreaks == LineBreaks::Keep &&
                                (c == '\n' || (c == '\r' && pos < text.size() && text[pos] == '\n'));
-        piece.clear();
+        const std::size_t mark = out.size();
         std::size_t width;
         if (!valid || (IsTerminalControl(c) && !lineBreak)) {
-            AppendEscape(piece, valid ? c : lead, valid);
-            width = piece.size();
+            AppendEscape(out, valid ? c : lead, valid);
+            width = out.size() - mark;
         } else {
-            piece.append(text.substr(start, pos - start));
+            out.append(text.data() + start, pos - start);
             width = lineBreak ? 0 : (c > 0xFFFF ? 2 : 1);
         }
-        if (shown + width > units) return false;
+        if (shown + width > units) {
+            out.resize(mark);
+            return false;
+        }
         shown += width;
-        out.append(piece);
     }
     return true;
 }
@@ -91,14 +108,17 @@ bool IsTerminalControl(char32_t c) {
 std::string VisibleText(std::string_view text, LineBreaks lineBreaks) {
     std::string out;
     out.reserve(text.size());
-    AppendVisible(out, text, lineBreaks, std::numeric_limits<std::size_t>::max());
+    AppendVisibleText(out, text, lineBreaks);
     return out;
 }
 
-std::string VisibleTextPrefix(std::string_view text, std::size_t units, bool& complete) {
-    std::string out;
-    complete = AppendVisible(out, text, LineBreaks::Escape, units);
-    return out;
+void AppendVisibleText(std::string& out, std::string_view text, LineBreaks lineBreaks) {
+    std::size_t shown;
+    AppendVisible(out, text, lineBreaks, std::numeric_limits<std::size_t>::max(), shown);
+}
+
+bool AppendVisiblePrefix(std::string& out, std::string_view text, std::size_t units, std::size_t& shown) {
+    return AppendVisible(out, text, LineBreaks::Escape, units, shown);
 }
 
 }  // namespace Korvane::Cli::Platform

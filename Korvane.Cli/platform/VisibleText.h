@@ -21,10 +21,12 @@ bool IsTerminalControl(char32_t c);
 // upper-case hexadecimal digits, and each byte that is not UTF-8 as \x and two. With
 // LineBreaks::Keep a line feed, alone or after a carriage return, stays as it is.
 std::string VisibleText(std::string_view text, LineBreaks lineBreaks = LineBreaks::Escape);
+// The same, appended to `out`.
+void AppendVisibleText(std::string& out, std::string_view text, LineBreaks lineBreaks = LineBreaks::Escape);
 
-// The visible form of the longest start of the text that takes at most `units` UTF-16 code
-// units as shown; it never splits a character or an escape. `complete` tells whether all of
-// the text fitted.
-std::string VisibleTextPrefix(std::string_view text, std::size_t units, bool& complete);
+// Appends the visible form of the longest start of the text that takes at most `units` UTF-16
+// code units as shown; it never splits a character or an escape. Answers whether all of the
+// text fitted; `shown` takes the code units appended.
+bool AppendVisiblePrefix(std::string& out, std::string_view text, std::size_t units, std::size_t& shown);
 
 }  // namespace Korvane::Cli::Platform

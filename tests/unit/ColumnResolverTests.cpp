@@ -84,8 +84,9 @@ TEST(ColumnResolver, ItemColumnsFromTextMatchTheParsedItems) {
     for (std::size_t item = 0; item < texts->size(); ++item) {
         const auto& values = fromText.Find(Output::JsonView((*texts)[item]));
         for (std::size_t column = 0; column < columns.size(); ++column) {
-            std::string cell;
-            if (values[column]) ColumnResolver::AppendCell(cell, *values[column], columns[column]);
+            std::string scratch;
+            const std::string_view cell =
+                values[column] ? ColumnResolver::CellText(*values[column], columns[column], scratch) : "";
             EXPECT_EQ(cell, ColumnResolver::Resolve(parsed.Items()[item], columns[column]))
                 << "item " << item << ", column " << columns[column];
         }

@@ -102,6 +102,28 @@ TEST(TableRenderer, CutsCellsAt40CodeUnitsButNeverHeaders) {
     EXPECT_EQ(TableRenderer::Truncate("abcd", 4), "abcd");
 }
 
+// Widths narrower than the texts come only from a caller: the line still closes its frame.
+TEST(TableRenderer, ARowCutsTextsWiderThanTheirColumn) {
+    const struct {
+        TableRenderer::Row cells;
+        std::vector<int> widths;
+        bool header;
+        std::string line;
+    } cases[] = {
+        {{"abcdef", "12345"}, {4, 3}, false, "│ abc… │ 12… │"},
+        {{"abcdef", "12345"}, {4, 3}, true, "│ \x1b[1mabc…\x1b[0m │ \x1b[1m12…\x1b[0m │"},
+        {{"ab\xF0\x9F\x98\x80", "7"}, {3, 3}, false, "│ ab… │   7 │"},
+        {{"xyz", ""}, {0, 2}, false, "│ … │    │"},
+        {{"a"}, {1, 5}, false, "│ a │       │"},  // a missing cell shows empty
+    };
+    for (const auto& c : cases) {
+        std::string line = "before";
+        TableRenderer::FormatRow(line, c.cells, c.widths, std::vector<bool>{false, true}, 2, 0, false,
+                                 c.header);
+        EXPECT_EQ(line, "before" + c.line) << c.line;
+    }
+}
+
 TEST(TableRenderer, EmptyListsShowANoticeInsideTheFrame) {
     EXPECT_EQ(ListTable("[]", {"id", "companyName"}),
               "┌────┬──────────────┐\n"

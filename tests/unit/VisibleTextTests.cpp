@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Korvane.Cli/platform/Unicode.h"
 #include "Korvane.Cli/platform/VisibleText.h"
 
 using namespace Korvane::Cli::Platform;
@@ -54,8 +55,24 @@ TEST(VisibleText, PrefixNeverSplitsAnEscapeOrACharacter) {
         {"", 0, "", true},
     };
     for (const auto& c : cases) {
-        bool complete = !c.complete;
-        EXPECT_EQ(VisibleTextPrefix(c.text, c.units, complete), c.shown) << c.text << " " << c.units;
-        EXPECT_EQ(complete, c.complete) << c.text << " " << c.units;
+        // Appended after what the text holds already, counting the units of what it appends.
+        std::string out = "\xE2\x94\x82";
+        std::size_t shown = 99;
+        EXPECT_EQ(AppendVisiblePrefix(out, c.text, c.units, shown), c.complete) << c.text << " " << c.units;
+        EXPECT_EQ(out, "\xE2\x94\x82" + c.shown) << c.text << " " << c.units;
+        EXPECT_EQ(shown, Unicode::Utf16Length(c.shown)) << c.text << " " << c.units;
+    }
+}
+
+// Plain text is passed on in runs of several bytes at a time: a single byte to escape is found
+// wherever it stands in a run, whatever its value.
+TEST(VisibleText, FindsEachByteToEscapeAtEveryPlaceOfARun) {
+    for (int byte = 0; byte < 0x100; ++byte) {
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string text(17, 'a');
+            text[at] = static_cast<char>(byte);
+            const bool shown = byte >= 0x20 && byte < 0x7F;
+            EXPECT_EQ(VisibleText(text) == text, shown) << "byte " << byte << " at " << at;
+        }
     }
 }
