@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -30,13 +32,23 @@ bool IsSpace(char c) {
 }
 
 const char* SkipDigits(const char* p, const char* end) {
+    // Eight bytes at a time: as the digits become 0-9, every other byte becomes 0x0A or more and,
+    // with 0x76 added, sets its high bit. A carry out of a byte only reaches those after it.
+    constexpr std::uint64_t zeros = 0x3030303030303030, offsets = 0x7676767676767676,
+                            highs = 0x8080808080808080;
+    for (std::uint64_t word; std::endian::native == std::endian::little && end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        const std::uint64_t values = word ^ zeros;
+        const std::uint64_t others = ((values + offsets) | values) & highs;
+        if (others != 0) return p + __builtin_ctzll(others) / 8;
+    }
     while (p != end && IsDigit(*p)) ++p;
     return p;
 }
 
 // Where the number token at `p` ends. On a fault, `fault` says what is wrong and the answer
 // is where.
-const char* ScanNumber(const char* p, const char* end, const char*& fault) {
+[[gnu::always_inline]] inline const char* ScanNumber(const char* p, const char* end, const char*& fault) {
     fault = nullptr;
     if (p != end && *p == '-') ++p;
     if (p == end || !IsDigit(*p)) {
@@ -72,45 +84,76 @@ const char* ScanNumber(const char* p, const char* end, const char*& fault) {
 // Bytes at which a scan through a string has to stop: the closing quote, an escape, a
 // control character (not allowed unescaped) and, unless the text is known to be valid UTF-8,
 // every non-ASCII byte (checked as UTF-8).
-bool IsStringStop(unsigned char c, bool checkUtf8) {
-    return c == '"' || c == '\\' || c < 0x20 || (checkUtf8 && c >= 0x80);
+template <bool CheckUtf8>
+bool IsStringStop(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20 || (CheckUtf8 && c >= 0x80);
 }
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time: the bulk of a document is string content.
-const char* SkipPlain(const char* p, const char* end, bool checkUtf8) {
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                  lastControl = _mm_set1_epi8(0x1F);
+template <bool CheckUtf8>
+[[gnu::always_inline]] inline const char* SkipPlain(const char* p, const char* end) {
+    // With bit 1 flipped, the quote (0x22) becomes the blank (0x20), the control characters stay
+    // below it and no other byte comes to or below it: one compare finds both. As signed bytes,
+    // the non-ASCII ones are below it too.
+    const __m128i quoteToBlank = _mm_set1_epi8(0x02), blank = _mm_set1_epi8(' '),
+                  backslash = _mm_set1_epi8('\\');
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
-        const __m128i stops = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-        // The sign bits are the non-ASCII bytes.
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
-                              (checkUtf8 ? static_cast<unsigned>(_mm_movemask_epi8(bytes)) : 0u);
+        const __m128i flipped = _mm_xor_si128(bytes, quoteToBlank);
+        const __m128i stops = CheckUtf8 ? _mm_cmplt_epi8(flipped, _mm_set1_epi8(' ' + 1))
+                                        : _mm_cmpeq_epi8(_mm_min_epu8(flipped, blank), flipped);
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, _mm_cmpeq_epi8(bytes, backslash))));
         if (mask != 0) return p + __builtin_ctz(mask);
     }
-    while (p != end && !IsStringStop(static_cast<unsigned char>(*p), checkUtf8)) ++p;
+    while (p != end && !IsStringStop<CheckUtf8>(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The first byte from `p` on that is not a blank.
+const char* SkipBlanks(const char* p, const char* end) {
+    // A single blank (after a colon, say) is passed without a block; a run, as after a line
+    // break of indented text, sixteen bytes at a time.
+    if (p != end && IsSpace(*p)) ++p;
+    if (p == end || static_cast<unsigned char>(*p) > ' ') return p;
+    const __m128i space = _mm_set1_epi8(' '), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blanks =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, lineFeed)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, tab)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFFFFu;
+        if (others != 0) return p + __builtin_ctz(others);
+    }
+    while (p != end && IsSpace(*p)) ++p;
     return p;
 }
 #else
 // Whether any of the eight bytes is a stop byte, tested all at once.
-bool HasStop(std::uint64_t word, bool checkUtf8) {
+template <bool CheckUtf8>
+bool HasStop(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
     const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     // Exact as an "any byte" test; a byte of 0x80 or more never sets its own bit in below20.
     const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
-    return ((checkUtf8 ? word & highs : 0) | below20 | hasZero(word ^ (ones * '"')) |
+    return ((CheckUtf8 ? word & highs : 0) | below20 | hasZero(word ^ (ones * '"')) |
             hasZero(word ^ (ones * '\\'))) != 0;
 }
 
-const char* SkipPlain(const char* p, const char* end, bool checkUtf8) {
+template <bool CheckUtf8>
+const char* SkipPlain(const char* p, const char* end) {
     for (std::uint64_t word; end - p >= 8; p += 8) {
         std::memcpy(&word, p, 8);
-        if (HasStop(word, checkUtf8)) break;
+        if (HasStop<CheckUtf8>(word)) break;
     }
-    while (p != end && !IsStringStop(static_cast<unsigned char>(*p), checkUtf8)) ++p;
+    while (p != end && !IsStringStop<CheckUtf8>(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+const char* SkipBlanks(const char* p, const char* end) {
+    while (p != end && IsSpace(*p)) ++p;
     return p;
 }
 #endif
@@ -120,26 +163,25 @@ void AppendHex(std::string& out, unsigned value, int digits) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xF]);
 }
 
+// What reading a value answers while only checking.
+struct Skipped {};
+
 // Recursive descent over the text. Items and members gather on stacks shared by all levels and
 // move into a vector of the exact size when their container closes: a big list then holds no
 // spare capacity. Without `Build` the reader only checks the text, allocating nothing, and can
 // note where each item of an array at the top begins and ends; it is compiled apart, so that
-// checking pays nothing for the tree.
-template <bool Build>
+// checking pays nothing for the tree. With `CheckUtf8` strings are checked as UTF-8.
+template <bool Build, bool CheckUtf8>
 class Reader {
-    struct Skipped {};
-
   public:
-    // What reading a value answers: the value, or nothing while only checking.
+    // What reading a value answers.
     using Node = std::conditional_t<Build, Value, Skipped>;
 
     // `topItems`, when given, gathers the items of an array at the top.
-    Reader(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth,
-           std::vector<std::string_view>* topItems = nullptr)
+    Reader(std::string_view text, int maxDepth = MaxDepth, std::vector<std::string_view>* topItems = nullptr)
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
-          checkUtf8_(utf8 == Utf8::Check),
           maxDepth_(maxDepth),
           topItems_(topItems) {}
 
@@ -155,7 +197,6 @@ class Reader {
     const char* begin_;
     const char* p_;
     const char* end_;
-    const bool checkUtf8_;
     const int maxDepth_;
     std::vector<std::string_view>* const topItems_;
     std::vector<Value> items_;
@@ -180,12 +221,14 @@ class Reader {
             return Skipped{};
     }
 
-    void SkipSpace() {
-        while (p_ != end_ && IsSpace(*p_)) ++p_;
+    [[gnu::always_inline]] void SkipSpace() {
+        // Compact text has no blanks between its tokens: one test for it.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ') p_ = SkipBlanks(p_, end_);
     }
 
-    // `depth` is the number of containers around the value.
-    Node ReadValue(int depth) {
+    // `depth` is the number of containers around the value. Inlined into every container's loop,
+    // so that only a nested container costs a call.
+    [[gnu::always_inline]] Node ReadValue(int depth) {
         if (p_ == end_) Fail(p_, "expected a value, found the end of the text");
         switch (*p_) {
             case '{':
@@ -211,7 +254,7 @@ class Reader {
         }
     }
 
-    void Open(int depth) {
+    [[gnu::always_inline]] void Open(int depth) {
         if (depth > maxDepth_) {
             std::string problem = "nesting deeper than ";
             problem += std::to_string(maxDepth_);
@@ -221,10 +264,17 @@ class Reader {
         SkipSpace();
     }
 
-    // After an item or member: true at a comma (and past it), false at the closing bracket.
-    bool Next(char close, std::string_view expected) {
+    // Whether the next byte past any blanks is `c`; blanks are rare in what the service sends,
+    // so the byte is tested before them.
+    [[gnu::always_inline]] bool At(char c) {
+        if (p_ != end_ && *p_ == c) return true;
         SkipSpace();
-        if (p_ != end_ && *p_ == ',') {
+        return p_ != end_ && *p_ == c;
+    }
+
+    // After an item or member: true at a comma (and past it), false at the closing bracket.
+    [[gnu::always_inline]] bool Next(char close, std::string_view expected) {
+        if (At(',')) {
             ++p_;
             SkipSpace();
             return true;
@@ -233,7 +283,7 @@ class Reader {
         Fail(p_, "expected " + std::string(expected) + ", found " + Describe(p_));
     }
 
-    Node ReadArray(int depth) {
+    [[gnu::noinline]] Node ReadArray(int depth) {
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
@@ -249,7 +299,7 @@ class Reader {
         return Made([&] { return Value::Array(TakeFrom(items_, base)); });
     }
 
-    Node ReadObject(int depth) {
+    [[gnu::noinline]] Node ReadObject(int depth) {
         Open(depth);
         const std::size_t base = members_.size();
         if (p_ == end_ || *p_ != '}') {
@@ -259,9 +309,7 @@ class Reader {
                 const std::string_view name = ReadString();
                 // Only the built member keeps a copy; the next string reuses the escape buffer.
                 auto builtName = Made([name] { return std::string(name); });
-                SkipSpace();
-                if (p_ == end_ || *p_ != ':')
-                    Fail(p_, "expected ':' after the member name, found " + Describe(p_));
+                if (!At(':')) Fail(p_, "expected ':' after the member name, found " + Describe(p_));
                 ++p_;
                 SkipSpace();
                 Node value = ReadValue(depth);
@@ -272,14 +320,14 @@ class Reader {
         return Made([&] { return Value::Object(TakeFrom(members_, base)); });
     }
 
-    void ReadWord(std::string_view word) {
+    [[gnu::always_inline]] void ReadWord(std::string_view word) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() ||
             std::memcmp(p_, word.data(), word.size()) != 0)
             Fail(p_, "expected '" + std::string(word) + "'");
         p_ += word.size();
     }
 
-    Node ReadNumber() {
+    [[gnu::always_inline]] Node ReadNumber() {
         const char* start = p_;
         const char* fault = nullptr;
         p_ = ScanNumber(p_, end_, fault);
@@ -289,9 +337,9 @@ class Reader {
 
     // The string at the opening quote, unescaped: a view of the text itself when it holds no
     // escape, else (when building) of a buffer that the next string reuses.
-    std::string_view ReadString() {
+    [[gnu::always_inline]] std::string_view ReadString() {
         const char* open = p_++;
-        const char* stop = SkipPlain(p_, end_, checkUtf8_);
+        const char* stop = SkipPlain<CheckUtf8>(p_, end_);
         if (stop != end_ && *stop == '"') {  // the usual string: nothing to decode or check
             const std::string_view text(p_, static_cast<std::size_t>(stop - p_));
             p_ = stop + 1;
@@ -306,7 +354,7 @@ class Reader {
         const char* run = open + 1;
         unescaped_.clear();
         bool escaped = false;
-        for (;; p_ = SkipPlain(p_, end_, checkUtf8_)) {
+        for (;; p_ = SkipPlain<CheckUtf8>(p_, end_)) {
             if (p_ == end_) Fail(open, "unterminated string");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
@@ -402,7 +450,7 @@ class Reader {
     }
 
     // Lines counted by line feeds, columns in characters, both from 1.
-    [[noreturn]] void Fail(const char* at, std::string_view problem) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void Fail(const char* at, std::string_view problem) const {
         std::size_t line = 1;
         const char* lineStart = begin_;
         for (const char* p = begin_; p != at; ++p)
@@ -420,19 +468,28 @@ class Reader {
     }
 };
 
+// The document read by the reader for `utf8`: each is compiled apart, so that its string scan
+// tests only the bytes it has to.
+template <bool Build>
+auto ReadDocument(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth,
+                  std::vector<std::string_view>* topItems = nullptr) {
+    if (utf8 == Utf8::Check) return Reader<Build, true>(text, maxDepth, topItems).ReadDocument();
+    return Reader<Build, false>(text, maxDepth, topItems).ReadDocument();
+}
+
 }  // namespace
 
 Value Parse(std::string_view text, Utf8 utf8) {
-    return Reader<true>(text, utf8).ReadDocument();
+    return ReadDocument<true>(text, utf8);
 }
 
 void Validate(std::string_view text, Utf8 utf8) {
-    Reader<false>(text, utf8).ReadDocument();
+    ReadDocument<false>(text, utf8);
 }
 
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
     std::vector<std::string_view> items;
-    Reader<false>(text, utf8, maxDepth, &items).ReadDocument();
+    ReadDocument<false>(text, utf8, maxDepth, &items);
     std::size_t start = 0;
     while (start < text.size() && IsSpace(text[start])) ++start;
     if (start == text.size() || text[start] != '[') return std::nullopt;
@@ -442,7 +499,7 @@ std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, i
 std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, bool& escaped) {
     const char* const end = text.data() + text.size();
     for (const char* p = text.data() + std::min(pos, text.size());;) {
-        p = SkipPlain(p, end, false);
+        p = SkipPlain<false>(p, end);
         if (p == end) return text.size();
         if (*p == '"') return static_cast<std::size_t>(p - text.data()) + 1;
         if (*p == '\\') {

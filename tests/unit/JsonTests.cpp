@@ -233,6 +233,88 @@ TEST(Json, StringBytesAreCheckedAtEveryOffsetOfARun) {
     }
 }
 
+// Every byte value, at any offset of a run scanned in blocks, is taken or refused as a single
+// byte would be: the controls refused, the rest of ASCII taken, the others checked as UTF-8 only
+// when asked.
+TEST(Json, EveryByteValueIsClassifiedAtEveryOffsetOfARun) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (c == '"' || c == '\\') continue;  // a string's end and its escapes are tested above
+        for (std::size_t offset = 0; offset < 34; offset += 3) {
+            const std::string before(offset, 'a'), after(offset % 5 + 17, 'b');
+            const std::string text = "[\"" + before + c + after + "\"]";
+            const std::string column = std::to_string(offset + 3);
+            for (const Utf8 utf8 : {Utf8::Check, Utf8::AlreadyValid}) {
+                std::string expected = "accepted";
+                if (byte < 0x20) {
+                    expected = "Invalid JSON: control character U+00";
+                    expected += "0123456789ABCDEF"[byte >> 4];
+                    expected += "0123456789ABCDEF"[byte & 0xF];
+                    expected += " must be escaped in a string at line 1, column " + column + ".";
+                } else if (byte >= 0x80 && utf8 == Utf8::Check) {
+                    expected = "Invalid JSON: invalid UTF-8 byte 0x";
+                    expected += "0123456789ABCDEF"[byte >> 4];
+                    expected += "0123456789ABCDEF"[byte & 0xF];
+                    expected += " at line 1, column " + column + ".";
+                }
+                EXPECT_EQ(ErrorOf(text, utf8), expected) << byte << " at " << offset;
+            }
+        }
+    }
+}
+
+// Blanks are passed in blocks: a run of any length and mix ends at the right byte, and a fault
+// after it is placed by its line and column.
+TEST(Json, BlankRunsOfEveryLengthEndAtTheNextToken) {
+    const std::string_view blanks = " \t \r\n   ";
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::string run;
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < length; ++i) {
+            run += blanks[i % blanks.size()];
+            if (run.back() == '\n') ++line, column = 0;
+            ++column;
+        }
+        // `column` is the run's last column on its line; the fault comes after "[1," or "[1]".
+        const std::string at = " at line " + std::to_string(line) + ", column " +
+                               std::to_string(line == 1 ? column + 3 : column) + ".";
+        EXPECT_EQ(ToCompact(Parse("[1," + run + "{" + run + "\"a\"" + run + ":" + run + "2" + run + "}" +
+                                  run + "]" + run)),
+                  "[1,{\"a\":2}]")
+            << length;
+        EXPECT_EQ(ErrorOf("[1," + run + "x]"), "Invalid JSON: expected a value, found 'x'" + at) << length;
+        EXPECT_EQ(ErrorOf("[1]" + run + "\v"),
+                  "Invalid JSON: unexpected character U+000B after the value" + at)
+            << length;
+        EXPECT_EQ(ErrorOf("[1," + run), "Invalid JSON: expected a value, found the end of the text" + at)
+            << length;
+    }
+}
+
+// Digits are passed in blocks: a run of any length ends at the first byte that is no digit,
+// however near a digit that byte is.
+TEST(Json, DigitRunsOfEveryLengthEndAtTheFirstOtherByte) {
+    const struct {
+        char byte;
+        const char* described;
+    } stops[] = {{'/', "'/'"}, {':', "':'"}, {'\0', "character U+0000"}, {'\xB5', "byte 0xB5"}, {'y', "'y'"}};
+    for (std::size_t length = 1; length < 21; ++length) {
+        const std::string digits = std::string("1234567890123456789012").substr(0, length);
+        for (const std::string& number :
+             {digits, "-" + digits, "0." + digits, "1e" + digits, "2.5E-" + digits}) {
+            EXPECT_EQ(Parse("[" + number + "]").Items()[0].Text(), number);
+            EXPECT_TRUE(IsNumberText(number)) << number;
+            for (const auto& stop : stops) {
+                EXPECT_EQ(ErrorOf("[" + number + stop.byte + "]"),
+                          "Invalid JSON: expected ',' or ']', found " + std::string(stop.described) +
+                              " at line 1, column " + std::to_string(number.size() + 2) + ".")
+                    << number;
+                EXPECT_FALSE(IsNumberText(number + stop.byte)) << number;
+            }
+        }
+    }
+}
+
 TEST(Json, LoneSurrogateEscapesAreRefused) {
     for (const char* text :
          {R"("\ud800")", R"("\uDBFFx")", R"("\ud800\u0041")", R"("\ud800\ud800")", R"("\ud800\n")",
