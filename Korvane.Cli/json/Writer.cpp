@@ -137,16 +137,17 @@ constexpr Piece MakePiece(std::string_view text) {
 }
 
 #if defined(__SSE2__)
-// The bytes to escape among sixteen, as a bit mask.
+// The bytes to escape among sixteen, as a bit mask; '#' shares a test with three of them and
+// is a stop too, written as it is.
 [[gnu::always_inline]] inline unsigned EscapeMask(__m128i bytes) {
     const auto same = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     // One more, the controls, DEL and every non-ASCII byte are below '!' when read as signed.
     __m128i stops = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8('!'));
-    // '&' and '\'' differ in the lowest bit only, '<' and '>' in the second.
-    stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~1)), '&'));
+    // '"', '#', '&' and '\'' differ in the lowest and the third bit only, '<' and '>' in the second.
+    stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~5)), '"'));
     stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~2)), '<'));
-    stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '"'), same(bytes, '\\')));
-    stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '+'), same(bytes, '`')));
+    stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '+'), same(bytes, '\\')));
+    stops = _mm_or_si128(stops, same(bytes, '`'));
     return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
 
@@ -366,16 +367,15 @@ class TextWriter {
         std::array<bool, MaxDepth + 1> isObject{};
         std::size_t depth = 0;
         bool name = false;  // the next token is a member's name
-        for (;;) {
-            p = SkipBlanks(p, end);
-            if (p == end) break;
+        // Each round starts at a token, past the blanks before it.
+        for (p = SkipBlanks(p, end); p != end;) {
             Service(out_, c);
             if (name) {
                 p = PutString(c, p, end, Colored ? &palette_->name : nullptr);
-                p = SkipBlanks(p, end);
+                if (p == end || *p != ':') p = SkipBlanks(p, end);
                 if (p != end) ++p;  // the colon
-                *c.at++ = ':';
-                if constexpr (Indented) *c.at++ = ' ';
+                std::memcpy(c.at, ": ", 2);
+                c.at += Indented ? 2 : 1;
                 p = SkipBlanks(p, end);
                 if (p == end) break;
             }
@@ -408,6 +408,7 @@ class TextWriter {
                     *c.at++ = ',';
                     if constexpr (Indented) PutLineBreak(out_, c, depth);
                     name = isObject[depth];
+                    p = SkipBlanks(p, end);
                     break;
                 }
                 if (depth != 0) --depth;
