@@ -59,9 +59,14 @@ int RecordListAction::ExecuteAsync() {
     };
     pairs.insert(pairs.end(), filters_.begin(), filters_.end());
     const std::string path = std::string(kind_.path) + KorvaneHttpClient::BuildQuery(pairs);
-    const std::string text =
-        allPages_ ? Client().GetAllPagesAsync(path, limit_, page_.value_or(1)) : Client().GetPagedAsync(path);
-    return OutputFormatter::WriteList(text, OutputType, std::string(kind_.listColumns), columns_, NoColor);
+    const std::string defaultColumns(kind_.listColumns);
+    if (!allPages_)
+        return OutputFormatter::WriteList(Client().GetPagedAsync(path), OutputType, defaultColumns, columns_,
+                                          NoColor);
+    // The pages were checked as they came: the list they make is printed without a second check.
+    const Http::JoinedList list = Client().GetAllPagesAsync(path, limit_, page_.value_or(1));
+    return OutputFormatter::WriteCheckedList(list.Text(), list.Items(), OutputType, defaultColumns, columns_,
+                                             NoColor);
 }
 
 int RecordGetAction::ExecuteAsync() {

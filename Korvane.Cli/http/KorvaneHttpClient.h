@@ -28,6 +28,29 @@ std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::str
 // The first header of that name when its whole value is a count in decimal digits, or none.
 std::optional<std::uint64_t> CountHeader(const HttpHeaders& headers, std::string_view name);
 
+// The items of a list's pages joined into one JSON array, and where each item stands in it.
+// The items come in as the reader checked them on their pages, so the whole needs no second check.
+class JoinedList {
+  public:
+    JoinedList() : text_("[") {}
+    // Adds the text of one checked item.
+    void Append(std::string_view item);
+    // Room for the array to grow to `bytes` without being moved (only a hint).
+    void Reserve(std::size_t bytes);
+    // Closes the array; nothing is appended afterwards.
+    void Close() { text_ += ']'; }
+
+    std::size_t Size() const { return bounds_.size(); }
+    std::size_t TextSize() const { return text_.size(); }
+    const std::string& Text() const { return text_; }
+    // Each item's text as written, within Text().
+    std::vector<std::string_view> Items() const;
+
+  private:
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> bounds_;  // each item's offset and length
+};
+
 // The one way to the service: authenticated requests over one reused connection, the paging
 // protocol, and the verbose log on standard error. Every call blocks until the whole response
 // has arrived. Failures: KorvaneApiException for a status outside 200 to 299,
@@ -65,7 +88,7 @@ class KorvaneHttpClient {
     std::string GetPagedAsync(std::string_view path);
     // Page after page, from `firstPage` on, as one JSON array of the items, up to `limit`
     // items when given.
-    std::string GetAllPagesAsync(std::string_view path, std::optional<int> limit, int firstPage = 1);
+    JoinedList GetAllPagesAsync(std::string_view path, std::optional<int> limit, int firstPage = 1);
 
     // "" or "?" + key=value pairs joined by "&", both percent-encoded (RFC 3986, upper-case hex).
     static std::string BuildQuery(const QueryPairs& pairs);

@@ -56,19 +56,39 @@ std::size_t PagesAfter(const HttpHeaders& headers, std::int64_t pageIndex) {
 // copied as it doubles. Room that falls short costs a copy of the whole list when it is
 // largest; room to spare costs only address space, since memory that no item fills is never
 // mapped in. The room comes from what the service announces, so it is capped by the size
-// limit and only a hint: room that cannot be had is done without.
-void ReserveForMore(std::string& list, std::size_t items, std::size_t more, std::size_t maxBytes) {
-    if (items == 0 || more == 0 || list.size() >= maxBytes) return;
-    const std::size_t itemBytes = list.size() * 3 / 2 / items + 1;  // with its comma
-    const std::size_t room =
-        more > (maxBytes - list.size()) / itemBytes ? maxBytes : list.size() + more * itemBytes;
+// limit and only a hint.
+void ReserveForMore(JoinedList& list, std::size_t more, std::size_t maxBytes) {
+    const std::size_t items = list.Size();
+    const std::size_t held = list.TextSize();
+    if (items == 0 || more == 0 || held >= maxBytes) return;
+    const std::size_t itemBytes = held * 3 / 2 / items + 1;  // with its comma
+    const std::size_t room = more > (maxBytes - held) / itemBytes ? maxBytes : held + more * itemBytes;
+    list.Reserve(room + 1);  // and the closing bracket
+}
+
+}  // namespace
+
+void JoinedList::Append(std::string_view item) {
+    if (!bounds_.empty()) text_ += ',';
+    bounds_.emplace_back(text_.size(), item.size());
+    text_ += item;
+}
+
+void JoinedList::Reserve(std::size_t bytes) {
+    // Room that cannot be had is done without.
     try {
-        list.reserve(room + 1);  // and the closing bracket
+        text_.reserve(bytes);
     } catch (const std::bad_alloc&) {
     }
 }
 
-}  // namespace
+std::vector<std::string_view> JoinedList::Items() const {
+    std::vector<std::string_view> items;
+    items.reserve(bounds_.size());
+    for (const auto& [offset, length] : bounds_)
+        items.push_back(std::string_view(text_).substr(offset, length));
+    return items;
+}
 
 std::string KorvaneHttpClient::EscapeDataString(std::string_view text) {
     std::string out;
@@ -121,8 +141,8 @@ std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
     return body;
 }
 
-std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit,
-                                                int firstPage) {
+JoinedList KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit,
+                                               int firstPage) {
     const char separator = path.find('?') == std::string_view::npos ? '?' : '&';
     const int pageSize = limit ? std::min(*limit, MaxPageSize) : MaxPageSize;
     const std::size_t wanted = limit ? static_cast<std::size_t>(std::max(*limit, 0)) : 0;
@@ -132,8 +152,7 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
     const std::string pageSizeQuery = "&PageSize=" + std::to_string(pageSize);
     const std::optional<std::string> urlStart = TryResolveUrl(pathStart);
     // The items of every page are spliced into one array as written, without building them.
-    std::string result = "[";
-    std::size_t count = 0;
+    JoinedList result;
     std::size_t received = 0;
     for (std::int64_t pageIndex = firstPage;; ++pageIndex) {
         const std::string pageQuery = std::to_string(pageIndex) + pageSizeQuery;
@@ -147,21 +166,20 @@ std::string KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::opti
         const auto items = Json::ArrayItems(page, MaxPageDepth, Json::Utf8::AlreadyValid);
         if (!items) throw Json::ParseError("Invalid JSON: a page of the list is not an array.");
         for (const std::string_view item : *items) {
-            if (limit && count == wanted) break;
-            if (count++ > 0) result += ',';
-            result += item;
+            if (limit && result.Size() == wanted) break;
+            result.Append(item);
         }
-        if ((limit && count == wanted) || !hasNext) break;
+        if ((limit && result.Size() == wanted) || !hasNext) break;
         // A service that keeps announcing a next page must not keep the fetch going for ever:
         // an empty page ends it.
         if (items->empty()) break;
         if (pageIndex == firstPage) {
             const std::size_t itemsAfter = pagesAfter * items->size();
-            ReserveForMore(result, count, limit ? std::min(wanted - count, itemsAfter) : itemsAfter,
+            ReserveForMore(result, limit ? std::min(wanted - result.Size(), itemsAfter) : itemsAfter,
                            maxResponseBytes_);
         }
     }
-    result += ']';
+    result.Close();
     return result;
 }
 

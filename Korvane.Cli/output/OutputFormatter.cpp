@@ -74,24 +74,31 @@ void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
 // program wrote: its UTF-8 need not be checked again.
 constexpr Json::Utf8 ResultUtf8 = Json::Utf8::AlreadyValid;
 
-// JSON straight from the checked text, never built as a tree.
-void WriteJsonText(std::string_view text, bool indented, OutputTarget& out) {
-    Json::Validate(text, ResultUtf8);
+// JSON straight from checked text, never built as a tree.
+void WriteValidJson(std::string_view text, bool indented, OutputTarget& out) {
     Json::WriteValid(text, indented, [&out](std::string_view chunk) { out.Write(chunk); });
     out.Write(Platform::NewLine);
 }
 
-// The forms written straight from the result's text, the same for every entry point; false
-// for the others.
-bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
+// Whether the form is written straight from the result's text, the same for every entry point.
+bool IsTextForm(OutputType type) {
+    return type == OutputType::Json || type == OutputType::CompactJson || type == OutputType::ColoredJson;
+}
+
+// A form written straight from the text, which has been checked.
+void WriteCheckedText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
     if (type == OutputType::ColoredJson && !noColor) {
-        Json::Validate(text, ResultUtf8);
         ColoredJsonRenderer::WriteValid(text, out);
-        return true;
+        return;
     }
-    const bool plain = type == OutputType::Json || type == OutputType::ColoredJson;
-    if (!plain && type != OutputType::CompactJson) return false;
-    WriteJsonText(text, plain, out);
+    WriteValidJson(text, type != OutputType::CompactJson, out);
+}
+
+// The forms written straight from the result's text, checked first; false for the others.
+bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
+    if (!IsTextForm(type)) return false;
+    Json::Validate(text, ResultUtf8);
+    WriteCheckedText(type, text, noColor, out);
     return true;
 }
 
@@ -597,11 +604,8 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
     // A list at the top is checked whole, then printed item by item.
-    if (const auto texts = Json::ArrayItems(resultText)) {
-        const ListItems items(*texts);
-        if (WriteItems(type, items, out)) return 0;
-        return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
-    }
+    if (const auto texts = Json::ArrayItems(resultText))
+        return WriteCheckedList(resultText, *texts, type, defaultColumns, columnsOverride, noColor, out);
     // Another shape, a paged object above all, was checked whole by the same call: it is read
     // where it stands, never built as a tree.
     const JsonView root(resultText);
@@ -614,6 +618,20 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
         return WriteRows(type, ListItems(*texts), defaultColumns, columnsOverride, noColor, out);
     }
     return WriteRows(type, ListItems(list), defaultColumns, columnsOverride, noColor, out);
+}
+
+int OutputFormatter::WriteCheckedList(std::string_view listText,
+                                      const std::vector<std::string_view>& itemTexts, OutputType type,
+                                      const std::optional<std::string>& defaultColumns,
+                                      const std::optional<std::string>& columnsOverride, bool noColor,
+                                      OutputTarget& out) {
+    if (IsTextForm(type)) {
+        WriteCheckedText(type, listText, noColor, out);
+        return 0;
+    }
+    const ListItems items(itemTexts);
+    if (WriteItems(type, items, out)) return 0;
+    return WriteRows(type, items, defaultColumns, columnsOverride, noColor, out);
 }
 
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
@@ -638,7 +656,8 @@ std::vector<std::string> OutputFormatter::ResolveColumns(const Json::Value& list
 // ---- JSON --------------------------------------------------------------------------------
 
 int OutputFormatter::WriteJson(std::string_view resultText, bool indented, OutputTarget& out) {
-    WriteJsonText(resultText, indented, out);
+    Json::Validate(resultText, ResultUtf8);
+    WriteValidJson(resultText, indented, out);
     return 0;
 }
 

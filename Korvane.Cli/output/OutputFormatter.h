@@ -24,6 +24,12 @@ class OutputFormatter {
                          const std::optional<std::string>& defaultColumns,
                          const std::optional<std::string>& columnsOverride, bool noColor,
                          OutputTarget& out = OutputTarget::Console());
+    // A list whose text and items a reader has already checked (the joined pages of a list),
+    // printed as WriteList prints it without checking it again.
+    static int WriteCheckedList(std::string_view listText, const std::vector<std::string_view>& itemTexts,
+                                OutputType type, const std::optional<std::string>& defaultColumns,
+                                const std::optional<std::string>& columnsOverride, bool noColor,
+                                OutputTarget& out = OutputTarget::Console());
     static int WriteObject(std::string_view resultText, OutputType type, bool noColor,
                            OutputTarget& out = OutputTarget::Console());
     static int WriteScalar(const Json::Value& node, OutputType type, bool noColor,

@@ -410,7 +410,7 @@ TEST_F(HttpClientTest, ResponsesPastTheSizeLimitAreRefused) {
         client.SetMaxResponseSize(limit);
         try {
             const std::string body =
-                c.allPages ? client.GetAllPagesAsync("/big", std::nullopt) : client.GetAsync("/big");
+                c.allPages ? client.GetAllPagesAsync("/big", std::nullopt).Text() : client.GetAsync("/big");
             EXPECT_FALSE(c.refused);
             EXPECT_EQ(body.size(), limit);
         } catch (const Http::NetworkException& error) {
@@ -563,7 +563,10 @@ TEST_F(HttpClientTest, AllPagesFollowsPagesWithinTheLimit) {
         FakeService service;
         service.OnSequence("GET", c.path.substr(0, c.path.find('?')), c.pages);
         KorvaneHttpClient client(service.BaseUrl(), Key, {});
-        EXPECT_EQ(client.GetAllPagesAsync(c.path, c.limit), c.expected) << c.name;
+        const Http::JoinedList list = client.GetAllPagesAsync(c.path, c.limit);
+        EXPECT_EQ(list.Text(), c.expected) << c.name;
+        // The items' bounds are those a reader finds in the joined text.
+        EXPECT_EQ(list.Items(), Json::ArrayItems(list.Text())) << c.name;
         std::vector<std::string> targets;
         for (const auto& request : service.Requests()) targets.push_back(request.target);
         EXPECT_EQ(targets, c.targets) << c.name;
@@ -574,7 +577,7 @@ TEST_F(HttpClientTest, AllPagesFollowsPagesWithinTheLimit) {
 TEST_F(HttpClientTest, AllPagesStartsAtTheFirstPageGiven) {
     service_.OnSequence("GET", "/v1/X",
                         {FakeResponse::Json("[1]").Header("x-page-next", ""), FakeResponse::Json("[2]")});
-    EXPECT_EQ(Client().GetAllPagesAsync("/v1/X?PageSize=20", 10, 3), "[1,2]");
+    EXPECT_EQ(Client().GetAllPagesAsync("/v1/X?PageSize=20", 10, 3).Text(), "[1,2]");
     const auto requests = service_.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/v1/X?PageSize=20&PageIndex=3&PageSize=10");
@@ -606,7 +609,7 @@ TEST_F(HttpClientTest, AllPagesFailures) {
     const std::string deep64 = std::string(64, '[') + std::string(64, ']');
     const std::string deep65 = std::string(65, '[') + std::string(65, ']');
     service_.OnAny(FakeResponse::Json(deep64));
-    EXPECT_EQ(Client().GetAllPagesAsync("/deep", std::nullopt), "[" + deep64.substr(1, 126) + "]");
+    EXPECT_EQ(Client().GetAllPagesAsync("/deep", std::nullopt).Text(), "[" + deep64.substr(1, 126) + "]");
 
     struct Case {
         const char* name;

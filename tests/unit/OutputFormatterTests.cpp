@@ -250,3 +250,22 @@ TEST(OutputFormatter, AnObjectResultPrintsAsItsParsedTreeWould) {
         EXPECT_EQ(List(json, OutputType::Toon), Output::ToonWriter::Write(root)) << json;
     }
 }
+
+TEST(OutputFormatter, ACheckedListPrintsAsItsTextDoes) {
+    // Blanks inside items, nesting, escapes and an item that is no object.
+    const std::string json =
+        R"([{"id":1,"name":"A|B","tags":[ "x" , "y" ],"note":"l1\nl2 \u00e9"}, {"id":2,"address":{"city":"K\u00f6ln"}},7])";
+    const auto items = Json::ArrayItems(json);
+    ASSERT_TRUE(items);
+    for (int type = static_cast<int>(OutputType::Table); type <= static_cast<int>(OutputType::Toon); ++type) {
+        for (const bool noColor : {true, false}) {
+            std::string checked;
+            OutputTarget out(checked);
+            EXPECT_EQ(OutputFormatter::WriteCheckedList(json, *items, static_cast<OutputType>(type),
+                                                        "id|name", {}, noColor, out),
+                      0);
+            EXPECT_EQ(checked, List(json, static_cast<OutputType>(type), "id|name", {}, noColor))
+                << type << " " << noColor;
+        }
+    }
+}
