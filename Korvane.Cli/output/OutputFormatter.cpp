@@ -11,6 +11,7 @@
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/RenderedNames.h"
 #include "Korvane.Cli/output/TableRenderer.h"
+#include "Korvane.Cli/output/TextBuffer.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
@@ -109,18 +110,19 @@ void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out)
 
 // `out`, when given, takes each full block of what the YAML writers append.
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth, OutputTarget* out,
+void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputTarget* out,
                      RenderedNames& names);
 
 template <typename Node>
 void WriteYamlValue(const Node& root, OutputTarget& out) {
-    std::string buffer;
+    std::string text;
+    TextBuffer buffer(text);
     RenderedNames names;
     AppendYamlBlock(buffer, root, 0, &out, names);
-    out.Write(buffer);
+    buffer.Flush(out);
 }
 
-void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out,
+void AppendYamlList(TextBuffer& buffer, const ListItems& items, int depth, OutputTarget* out,
                     RenderedNames& names);
 
 // The forms that print a list at the top item by item; false for those that take the whole document.
@@ -130,10 +132,11 @@ bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
             ToonWriter::WriteList(items, out);
             return true;
         case OutputType::Yaml: {
-            std::string buffer;
+            std::string text;
+            TextBuffer buffer(text);
             RenderedNames names;
             AppendYamlList(buffer, items, 0, &out, names);
-            out.Write(buffer);
+            buffer.Flush(out);
             return true;
         }
         default:
@@ -298,45 +301,48 @@ constexpr std::array<bool, 0x80> MayReadAsOtherTypeTable() {
 }
 constexpr std::array<bool, 0x80> LeadsOtherType = MayReadAsOtherTypeTable();
 
-void AppendYamlQuoted(std::string& buffer, std::string_view text) {
+// What an invalid sequence is written as: U+FFFD.
+constexpr std::string_view ReplacementUtf8 = "\xEF\xBF\xBD";
+
+void AppendYamlQuoted(TextBuffer& buffer, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    buffer.push_back('"');
+    buffer.Append('"');
     for (std::size_t pos = 0; pos < text.size();) {
         // Printable ASCII and the common two-byte characters go as one run.
         std::size_t start = pos;
         pos = FindClassed(text, pos, EscapedInQuotes);
         while (pos < text.size() && IsPlainTwoByte(text, pos))
             pos = FindClassed(text, pos + 2, EscapedInQuotes);
-        buffer.append(text.substr(start, pos - start));
+        buffer.Append(text.substr(start, pos - start));
         if (pos == text.size()) break;
         start = pos;
         bool valid;
         const char32_t c = Platform::Unicode::DecodeUtf8(text, pos, valid);
         if (c == '\\' || c == '"') {
-            buffer.push_back('\\');
-            buffer.push_back(static_cast<char>(c));
+            buffer.Append('\\');
+            buffer.Append(static_cast<char>(c));
         } else if (c == '\n' || c == '\r' || c == '\t') {
-            buffer.push_back('\\');
-            buffer.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+            buffer.Append('\\');
+            buffer.Append(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
         } else if (MustEscape(c)) {
             const bool wide = c > 0xFF;
-            buffer.append(wide ? "\\u" : "\\x");
-            for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) buffer.push_back(Hex[(c >> shift) & 0xF]);
+            buffer.Append(wide ? "\\u" : "\\x");
+            for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) buffer.Append(Hex[(c >> shift) & 0xF]);
         } else if (!valid) {
-            Platform::Unicode::AppendUtf8(buffer, c);
+            buffer.Append(ReplacementUtf8);
         } else {
-            buffer.append(text.substr(start, pos - start));
+            buffer.Append(text.substr(start, pos - start));
         }
     }
-    buffer.push_back('"');
+    buffer.Append('"');
 }
 
 // Plain or quoted, by the same rules for member names and string values.
-void AppendYamlString(std::string& buffer, std::string_view text) {
+void AppendYamlString(TextBuffer& buffer, std::string_view text) {
     if (OutputFormatter::NeedsYamlQuoting(text)) {
         AppendYamlQuoted(buffer, text);
     } else {
-        buffer.append(text);
+        buffer.Append(text);
     }
 }
 
@@ -352,12 +358,12 @@ bool NeedsFloatTag(std::string_view number) {
 // "? name" form.
 constexpr std::size_t MaxImplicitKey = 1000;
 
-void AppendIndent(std::string& buffer, int depth) {
-    buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
+void AppendIndent(TextBuffer& buffer, int depth) {
+    buffer.Append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
 template <typename Node>
-void AppendYamlScalar(std::string& buffer, const Node& value) {
+void AppendYamlScalar(TextBuffer& buffer, const Node& value) {
     std::string scratch;
     switch (KindOf(value)) {
         case Json::Kind::String:
@@ -365,15 +371,15 @@ void AppendYamlScalar(std::string& buffer, const Node& value) {
             return;
         case Json::Kind::Number: {
             const std::string_view number = TextOf(value, scratch);
-            if (NeedsFloatTag(number)) buffer.append("!!float ");
-            buffer.append(number);
+            if (NeedsFloatTag(number)) buffer.Append("!!float ");
+            buffer.Append(number);
             return;
         }
         case Json::Kind::Boolean:
-            buffer.append(value.AsBool() ? "true" : "false");
+            buffer.Append(value.AsBool() ? "true" : "false");
             return;
         case Json::Kind::Null:
-            buffer.append("null");
+            buffer.Append("null");
             return;
         default:
             ThrowWrongKind("a scalar", value);
@@ -382,67 +388,71 @@ void AppendYamlScalar(std::string& buffer, const Node& value) {
 
 // After the name and colon, or the dash: the value on the same line, or its block below.
 template <typename Node>
-void AppendYamlValue(std::string& buffer, const Node& value, int depth, OutputTarget* out,
+void AppendYamlValue(TextBuffer& buffer, const Node& value, int depth, OutputTarget* out,
                      RenderedNames& names) {
     if (value.IsObject() || value.IsArray()) {
         if (!IsEmptyContainer(value)) {
-            buffer.append(Platform::NewLine);
+            buffer.Append(Platform::NewLine);
             AppendYamlBlock(buffer, value, depth + 1, out, names);
             return;
         }
-        buffer.append(value.IsObject() ? " {}" : " []").append(Platform::NewLine);
+        buffer.Append(value.IsObject() ? " {}" : " []");
+        buffer.Append(Platform::NewLine);
         return;
     }
-    buffer.push_back(' ');
+    buffer.Append(' ');
     AppendYamlScalar(buffer, value);
-    buffer.append(Platform::NewLine);
+    buffer.Append(Platform::NewLine);
 }
 
 template <typename Node>
-void AppendYamlItem(std::string& buffer, const Node& item, int depth, OutputTarget* out,
+void AppendYamlItem(TextBuffer& buffer, const Node& item, int depth, OutputTarget* out,
                     RenderedNames& names) {
     AppendIndent(buffer, depth);
-    buffer.push_back('-');
+    buffer.Append('-');
     AppendYamlValue(buffer, item, depth, out, names);
 }
 
 // The items of a list, one "-" each, or "[]" for none.
-void AppendYamlList(std::string& buffer, const ListItems& items, int depth, OutputTarget* out,
+void AppendYamlList(TextBuffer& buffer, const ListItems& items, int depth, OutputTarget* out,
                     RenderedNames& names) {
     if (items.Empty()) {
         AppendIndent(buffer, depth);
-        buffer.append("[]").append(Platform::NewLine);
+        buffer.Append("[]");
+        buffer.Append(Platform::NewLine);
     }
     items.ForEachInPlace([&](const auto& item) {
         AppendYamlItem(buffer, item, depth, out, names);
-        WriteFullBlock(buffer, out);
+        buffer.WriteFullBlock(out);
     });
 }
 
 template <typename Node>
-void AppendYamlBlock(std::string& buffer, const Node& element, int depth, OutputTarget* out,
+void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputTarget* out,
                      RenderedNames& names) {
     if (element.IsArray()) return AppendYamlList(buffer, ListItems(element), depth, out, names);
     if (!element.IsObject()) ThrowWrongKind("'Object' or 'Array'", element);
     if (IsEmptyContainer(element)) {
         AppendIndent(buffer, depth);
-        buffer.append("{}").append(Platform::NewLine);
+        buffer.Append("{}");
+        buffer.Append(Platform::NewLine);
     }
     // The key's whole text, indent and colon included, is the same at the same place.
-    const auto appendKey = [depth](std::string& out, std::string_view key) {
+    const auto appendKey = [depth](std::string& text, std::string_view key) {
+        TextBuffer out(text);
         AppendIndent(out, depth);
-        const std::size_t start = out.size();
+        const std::size_t start = out.Size();
         AppendYamlString(out, key);
-        if (out.size() - start > MaxImplicitKey) {
-            out.insert(start, "? ");
-            out.append(Platform::NewLine);
+        if (out.Size() - start > MaxImplicitKey) {
+            out.Insert(start, "? ");
+            out.Append(Platform::NewLine);
             AppendIndent(out, depth);
         }
-        out.push_back(':');
+        out.Append(':');
     };
     std::size_t position = 0;
     ForEachMember(element, [&](std::string_view key, const Node& value) {
-        buffer.append(names.Get(static_cast<std::size_t>(depth), position++, key, appendKey));
+        buffer.Append(names.Get(static_cast<std::size_t>(depth), position++, key, appendKey));
         AppendYamlValue(buffer, value, depth, out, names);
     });
 }
@@ -698,12 +708,14 @@ int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
     return 0;
 }
 
-void OutputFormatter::AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth) {
+void OutputFormatter::AppendYamlBlock(std::string& text, const Json::Value& element, int depth) {
+    TextBuffer buffer(text);
     RenderedNames names;
     Output::AppendYamlBlock(buffer, element, depth, nullptr, names);
 }
 
-void OutputFormatter::AppendYamlScalar(std::string& buffer, const Json::Value& value) {
+void OutputFormatter::AppendYamlScalar(std::string& text, const Json::Value& value) {
+    TextBuffer buffer(text);
     Output::AppendYamlScalar(buffer, value);
 }
 

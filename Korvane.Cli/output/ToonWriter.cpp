@@ -7,6 +7,7 @@
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
+#include "Korvane.Cli/output/TextBuffer.h"
 #include "Korvane.Cli/output/ToonReader.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 namespace Unicode = Platform::Unicode;
 
-void Indent(std::string& out, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+void Indent(TextBuffer& out, int depth) {
+    out.Append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
 // U+0080 to U+009F, the C1 controls, are the two bytes C2 80 to C2 9F.
@@ -63,10 +64,10 @@ bool HasOneMember(const JsonView& value) {
 
 // Appends each value through `append`, with ',' between them.
 template <typename Values, typename Append>
-void Join(std::string& out, const Values& values, Append append) {
+void Join(TextBuffer& out, const Values& values, Append append) {
     bool first = true;
     for (const auto& value : values) {
-        if (!first) out.push_back(',');
+        if (!first) out.Append(',');
         first = false;
         append(value);
     }
@@ -89,25 +90,30 @@ int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
 }
 
 std::string ToonWriter::Write(const Json::Value& root) {
-    std::string out;
-    AppendDocument(out, root, nullptr);
-    return out;
+    std::string text;
+    {
+        TextBuffer out(text);
+        AppendDocument(out, root, nullptr);
+    }
+    return text;
 }
 
 void ToonWriter::WriteDocument(const Json::Value& root, OutputTarget& out) {
-    std::string buffer;
+    std::string text;
+    TextBuffer buffer(text);
     AppendDocument(buffer, root, &out);
-    out.Write(buffer);
+    buffer.Flush(out);
 }
 
 void ToonWriter::WriteDocument(const JsonView& root, OutputTarget& out) {
-    std::string buffer;
+    std::string text;
+    TextBuffer buffer(text);
     AppendDocument(buffer, root, &out);
-    out.Write(buffer);
+    buffer.Flush(out);
 }
 
 template <typename Node>
-void ToonWriter::AppendDocument(std::string& out, const Node& root, OutputTarget* target) {
+void ToonWriter::AppendDocument(TextBuffer& out, const Node& root, OutputTarget* target) {
     RenderedNames names;
     if (root.IsObject()) {
         AppendObject(out, root, 0, target, names);
@@ -115,67 +121,69 @@ void ToonWriter::AppendDocument(std::string& out, const Node& root, OutputTarget
         AppendArray(out, {}, ListItems(root), 0, target, names);
     } else {
         FormatScalar(out, root);
-        out.push_back('\n');
+        out.Append('\n');
     }
 }
 
 template <typename Node>
-void ToonWriter::AppendObject(std::string& out, const Node& object, int depth, OutputTarget* target,
+void ToonWriter::AppendObject(TextBuffer& out, const Node& object, int depth, OutputTarget* target,
                               RenderedNames& names) {
     std::size_t position = 0;
     ForEachMember(object, [&](std::string_view name, const Node& value) {
         // The rendered name holds until the next lookup, which comes after it is written.
-        const std::string_view key =
-            names.Get(static_cast<std::size_t>(depth), position++, name, EncodeKeySegment);
+        const std::string_view key = names.Get(static_cast<std::size_t>(depth), position++, name, RenderKey);
         if (!HasOneMember(value)) return AppendKeyed(out, key, value, depth, target, names);
-        std::string chain(key);
+        std::string chainText;
+        TextBuffer chain(chainText);
+        chain.Append(key);
         AppendChain(out, chain, value, depth, target, names);
     });
 }
 
 template <typename Node>
-void ToonWriter::AppendChain(std::string& out, std::string& key, const Node& object, int depth,
+void ToonWriter::AppendChain(TextBuffer& out, TextBuffer& key, const Node& object, int depth,
                              OutputTarget* target, RenderedNames& names) {
     ForEachMember(object, [&](std::string_view name, const Node& value) {
-        key.push_back('.');
+        key.Append('.');
         EncodeKeySegment(key, name);
         if (HasOneMember(value)) return AppendChain(out, key, value, depth, target, names);
-        AppendKeyed(out, key, value, depth, target, names);
+        AppendKeyed(out, key.View(), value, depth, target, names);
     });
 }
 
 template <typename Node>
-void ToonWriter::AppendKeyed(std::string& out, std::string_view key, const Node& value, int depth,
+void ToonWriter::AppendKeyed(TextBuffer& out, std::string_view key, const Node& value, int depth,
                              OutputTarget* target, RenderedNames& names) {
     if (value.IsArray()) {
         AppendArray(out, key, ListItems(value), depth, target, names);
         return;
     }
     Indent(out, depth);
-    out += key;
+    out.Append(key);
     if (value.IsObject()) {
-        out += ":\n";
+        out.Append(":\n");
         AppendObject(out, value, depth + 1, target, names);
     } else {
-        out += ": ";
+        out.Append(": ");
         FormatScalar(out, value);
-        out.push_back('\n');
+        out.Append('\n');
     }
 }
 
 void ToonWriter::WriteList(const ListItems& items, OutputTarget& out) {
-    std::string buffer;
+    std::string text;
+    TextBuffer buffer(text);
     RenderedNames names;
     AppendArray(buffer, {}, items, 0, &out, names);
-    out.Write(buffer);
+    buffer.Flush(out);
 }
 
-void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
+void ToonWriter::AppendArray(TextBuffer& out, std::string_view key, const ListItems& items, int depth,
                              OutputTarget* target, RenderedNames& names) {
     Indent(out, depth);
-    out += key;
+    out.Append(key);
     if (items.Empty()) {
-        out += key.empty() ? "[]\n" : ": []\n";
+        out.Append(key.empty() ? "[]\n" : ": []\n");
         return;
     }
     ArrayShape shape;
@@ -201,62 +209,62 @@ void ToonWriter::AppendArray(std::string& out, std::string_view key, const ListI
         if (!item.IsObject() || field != shape.fields.size()) shape.tabular = false;
     });
     char digits[24];
-    out.push_back('[');
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-    out.push_back(']');
+    out.Append('[');
+    out.Append(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, count).ptr - digits));
+    out.Append(']');
     if (shape.scalars) {
-        out += ": ";
+        out.Append(": ");
         bool firstItem = true;
         items.ForEachInPlace([&](const auto& item) {
-            if (!firstItem) out.push_back(',');
+            if (!firstItem) out.Append(',');
             firstItem = false;
             FormatScalar(out, item);
-            WriteFullBlock(out, target);
+            out.WriteFullBlock(target);
         });
-        out.push_back('\n');
+        out.Append('\n');
     } else if (shape.tabular) {
-        out.push_back('{');
-        Join(out, shape.fields, [&out](const std::string& field) { out += field; });
-        out += "}:\n";
+        out.Append('{');
+        Join(out, shape.fields, [&out](const std::string& field) { out.Append(field); });
+        out.Append("}:\n");
         items.ForEachInPlace([&](const auto& item) {
             Indent(out, depth + 1);
             bool firstField = true;
             ForEachMember(item, [&](std::string_view, const auto& value) {
-                if (!firstField) out.push_back(',');
+                if (!firstField) out.Append(',');
                 firstField = false;
                 FormatScalar(out, value);
             });
-            out.push_back('\n');
-            WriteFullBlock(out, target);
+            out.Append('\n');
+            out.WriteFullBlock(target);
         });
     } else {
-        out += ":\n";
+        out.Append(":\n");
         items.ForEachInPlace([&](const auto& item) {
             AppendListItem(out, item, depth + 1, names);
-            WriteFullBlock(out, target);
+            out.WriteFullBlock(target);
         });
     }
 }
 
 template <typename Node>
-void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth, RenderedNames& names) {
+void ToonWriter::AppendListItem(TextBuffer& out, const Node& element, int depth, RenderedNames& names) {
     if (!element.IsObject() && !element.IsArray()) {
         Indent(out, depth);
-        out += "- ";
+        out.Append("- ");
         FormatScalar(out, element);
-        out.push_back('\n');
+        out.Append('\n');
         return;
     }
     // Nothing is handed on inside the item: its first line takes the dash once it is written.
-    const std::size_t start = out.size();
+    const std::size_t start = out.Size();
     if (element.IsObject()) {
         AppendObject(out, element, depth + 1, nullptr, names);
     } else {
         AppendArray(out, {}, ListItems(element), depth + 1, nullptr, names);
     }
-    if (out.size() == start) {  // an empty object
+    if (out.Size() == start) {  // an empty object
         Indent(out, depth);
-        out += "-\n";
+        out.Append("-\n");
         return;
     }
     // The item's first line, one level deeper, takes the dash in two of its opening blanks.
@@ -266,42 +274,47 @@ void ToonWriter::AppendListItem(std::string& out, const Node& element, int depth
 }
 
 template <typename Node>
-void ToonWriter::FormatScalar(std::string& out, const Node& value) {
+void ToonWriter::FormatScalar(TextBuffer& out, const Node& value) {
     std::string scratch;
     switch (KindOf(value)) {
         case Json::Kind::String:
             EncodeString(out, TextOf(value, scratch));
             return;
         case Json::Kind::Number:
-            out += TextOf(value, scratch);
+            out.Append(TextOf(value, scratch));
             return;
         case Json::Kind::Boolean:
-            out += value.AsBool() ? "true" : "false";
+            out.Append(value.AsBool() ? "true" : "false");
             return;
         default:
-            out += "null";
+            out.Append("null");
             return;
     }
 }
 
-void ToonWriter::EncodeString(std::string& out, std::string_view text) {
+void ToonWriter::EncodeString(TextBuffer& out, std::string_view text) {
     if (!NeedsQuoting(text)) {
-        out += text;
+        out.Append(text);
         return;
     }
-    out.push_back('"');
+    out.Append('"');
     Escape(out, text);
-    out.push_back('"');
+    out.Append('"');
 }
 
-void ToonWriter::EncodeKeySegment(std::string& out, std::string_view segment) {
+void ToonWriter::RenderKey(std::string& text, std::string_view name) {
+    TextBuffer out(text);
+    EncodeKeySegment(out, name);
+}
+
+void ToonWriter::EncodeKeySegment(TextBuffer& out, std::string_view segment) {
     if (IsIdentifier(segment)) {
-        out += segment;
+        out.Append(segment);
         return;
     }
-    out.push_back('"');
+    out.Append('"');
     Escape(out, segment);
-    out.push_back('"');
+    out.Append('"');
 }
 
 bool ToonWriter::NeedsQuoting(std::string_view text) {
@@ -343,34 +356,34 @@ bool ToonWriter::IsIdentifier(std::string_view text) {
     return true;
 }
 
-void ToonWriter::Escape(std::string& out, std::string_view text) {
+void ToonWriter::Escape(TextBuffer& out, std::string_view text) {
     constexpr char Hex[] = "0123456789abcdef";
     const auto unicodeEscape = [&out, &Hex](unsigned code) {
         const char escape[6] = {'\\', 'u', '0', '0', Hex[code >> 4], Hex[code & 0xF]};
-        out.append(escape, 6);
+        out.Append(std::string_view(escape, 6));
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Printable ASCII other than the quote and the backslash goes as a run.
         const std::size_t run = i;
         i = FindClassed(text, i, EscapedInQuotes);
-        out.append(text.substr(run, i - run));
+        out.Append(text.substr(run, i - run));
         if (i == text.size()) break;
         const char c = text[i];
         switch (c) {
             case '\t':
-                out += "\\t";
+                out.Append("\\t");
                 continue;
             case '\n':
-                out += "\\n";
+                out.Append("\\n");
                 continue;
             case '\r':
-                out += "\\r";
+                out.Append("\\r");
                 continue;
             case '"':
-                out += "\\\"";
+                out.Append("\\\"");
                 continue;
             case '\\':
-                out += "\\\\";
+                out.Append("\\\\");
                 continue;
             default:
                 break;
@@ -380,7 +393,7 @@ void ToonWriter::Escape(std::string& out, std::string_view text) {
         } else if (IsC1Control(text, i)) {
             unicodeEscape(static_cast<unsigned char>(text[++i]));
         } else {
-            out.push_back(c);
+            out.Append(c);
         }
     }
 }

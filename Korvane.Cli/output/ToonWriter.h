@@ -8,6 +8,7 @@
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/RenderedNames.h"
+#include "Korvane.Cli/output/TextBuffer.h"
 
 namespace Korvane::Cli::Output {
 
@@ -31,34 +32,36 @@ class ToonWriter {
     // Each takes a parsed value or a view of checked text alike, and the names rendered so far.
     // `target`, when given, takes each full block of what is written.
     template <typename Node>
-    static void AppendDocument(std::string& out, const Node& root, OutputTarget* target);
+    static void AppendDocument(TextBuffer& out, const Node& root, OutputTarget* target);
     template <typename Node>
-    static void AppendObject(std::string& out, const Node& object, int depth, OutputTarget* target,
+    static void AppendObject(TextBuffer& out, const Node& object, int depth, OutputTarget* target,
                              RenderedNames& names);
     // The members of a chain of single-member objects, folded into one dotted key after `key`.
     template <typename Node>
-    static void AppendChain(std::string& out, std::string& key, const Node& object, int depth,
+    static void AppendChain(TextBuffer& out, TextBuffer& key, const Node& object, int depth,
                             OutputTarget* target, RenderedNames& names);
     // The field under `key`, its value anything but a single-member object.
     template <typename Node>
-    static void AppendKeyed(std::string& out, std::string_view key, const Node& value, int depth,
+    static void AppendKeyed(TextBuffer& out, std::string_view key, const Node& value, int depth,
                             OutputTarget* target, RenderedNames& names);
     // `key` is empty for an array without a key (the root, or a list item). `target`, when
     // given, takes each full block between two items.
-    static void AppendArray(std::string& out, std::string_view key, const ListItems& items, int depth,
+    static void AppendArray(TextBuffer& out, std::string_view key, const ListItems& items, int depth,
                             OutputTarget* target, RenderedNames& names);
     template <typename Node>
-    static void AppendListItem(std::string& out, const Node& element, int depth, RenderedNames& names);
+    static void AppendListItem(TextBuffer& out, const Node& element, int depth, RenderedNames& names);
     // The text builders append to the buffer, so that no piece is built apart and copied.
     template <typename Node>
-    static void FormatScalar(std::string& out, const Node& value);
-    static void EncodeString(std::string& out, std::string_view text);
-    static void EncodeKeySegment(std::string& out, std::string_view segment);
+    static void FormatScalar(TextBuffer& out, const Node& value);
+    static void EncodeString(TextBuffer& out, std::string_view text);
+    // A member name as RenderedNames keeps it.
+    static void RenderKey(std::string& text, std::string_view name);
+    static void EncodeKeySegment(TextBuffer& out, std::string_view segment);
     static bool NeedsQuoting(std::string_view text);
     static bool IsNumericLike(std::string_view text);
     static bool IsIdentifier(std::string_view text);
     // The text with its escapes, without the surrounding quotation marks.
-    static void Escape(std::string& out, std::string_view text);
+    static void Escape(TextBuffer& out, std::string_view text);
 };
 
 }  // namespace Korvane::Cli::Output

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "Korvane.Cli/output/OutputTarget.h"
+
+namespace Korvane::Cli::Output {
+
+// Text appended to a string through a count of the bytes used, the string itself kept at least
+// that large: a writer appends a few bytes per value, and each append is then a compare and a
+// copy here rather than a call into the string. The string holds exactly the text once the
+// buffer is gone.
+class TextBuffer {
+  public:
+    // Appends to what `text` holds.
+    explicit TextBuffer(std::string& text) : text_(text), used_(text.size()) {}
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { text_.resize(used_); }
+
+    std::size_t Size() const { return used_; }
+    // The text so far, valid until the next append.
+    std::string_view View() const { return {text_.data(), used_}; }
+    char& operator[](std::size_t pos) { return text_[pos]; }
+
+    void Append(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Append(std::string_view piece) {
+        CopySmall(Room(piece.size()), piece);
+        used_ += piece.size();
+    }
+    void Append(std::size_t count, char c) {
+        std::memset(Room(count), c, count);
+        used_ += count;
+    }
+    void Insert(std::size_t pos, std::string_view piece) {
+        text_.resize(used_);
+        text_.insert(pos, piece);
+        used_ = text_.size();
+    }
+
+    // Hands the text on to `out`, when there is one, once it holds a full block, and empties it.
+    void WriteFullBlock(OutputTarget* out) {
+        if (out != nullptr && used_ >= BlockSize) Flush(*out);
+    }
+    // Hands all of the text on to `out` and empties it.
+    void Flush(OutputTarget& out) {
+        out.Write(View());
+        used_ = 0;
+    }
+
+  private:
+    char* Room(std::size_t size) {
+        if (text_.size() - used_ < size) [[unlikely]]
+            text_.resize(std::max(used_ + size, 2 * text_.size() + 256));
+        return text_.data() + used_;
+    }
+    // Most pieces are a few bytes: copies of a fixed size, which need no call, cover them.
+    static void CopySmall(char* to, std::string_view piece) {
+        const std::size_t size = piece.size();
+        const char* from = piece.data();
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size > 16) {
+            std::memcpy(to, from, size);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+        }
+    }
+
+    std::string& text_;
+    std::size_t used_;
+};
+
+}  // namespace Korvane::Cli::Output
