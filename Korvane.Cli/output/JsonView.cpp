@@ -94,28 +94,32 @@ JsonView::Entries::Entries(const JsonView& container, std::size_t pos, bool scan
       scanValues_(scanValues) {}
 
 bool JsonView::Entries::Next() {
+    const std::size_t size = text_.size();
     if (inValue_) {
         inValue_ = false;
         pos_ = SkipBlanks(text_, pos_ + value_.Raw().size());
-        if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+        if (pos_ < size && text_[pos_] == ',') pos_ = SkipBlanks(text_, pos_ + 1);
         container_->Learn(text_, pos_, false);
+    } else {
+        pos_ = SkipBlanks(text_, pos_);
     }
-    pos_ = SkipBlanks(text_, pos_);
-    if (pos_ >= text_.size() || text_[pos_] == ']' || text_[pos_] == '}') {
-        container_->Learn(text_, std::min(pos_ + 1, text_.size()), true);
+    if (pos_ >= size || text_[pos_] == ']' || text_[pos_] == '}') {
+        container_->Learn(text_, std::min(pos_ + 1, size), true);
         return false;
     }
     if (object_) {
         nameEscaped_ = false;
         const std::size_t nameEnd = Json::CheckedStringEnd(text_, pos_ + 1, nameEscaped_);
         rawName_ = text_.substr(pos_ + 1, nameEnd - pos_ - 2);
-        pos_ = SkipBlanks(text_, nameEnd) + 1;  // past the colon
-        pos_ = SkipBlanks(text_, pos_);
+        pos_ = std::min(SkipBlanks(text_, SkipBlanks(text_, nameEnd) + 1), size);  // past the colon
     }
-    pos_ = std::min(pos_, text_.size());
-    const std::string_view rest = text_.substr(pos_);
+    const std::string_view rest(text_.data() + pos_, size - pos_);
     const Json::Kind kind = rest.empty() ? Json::Kind::Null : KindOf(rest.front());
-    if (!scanValues_ && (kind == Json::Kind::Object || kind == Json::Kind::Array)) {
+    if (kind == Json::Kind::String) {  // the most common value, its end found without the dispatch
+        bool escaped = false;
+        const std::size_t end = Json::CheckedStringEnd(rest, 1, escaped);
+        value_ = JsonView(rest.substr(0, end), kind, escaped);
+    } else if (!scanValues_ && (kind == Json::Kind::Object || kind == Json::Kind::Array)) {
         value_ = Open(rest, kind);
     } else {
         bool escaped = false;

@@ -22,10 +22,6 @@ class ListItems {
     explicit ListItems(const JsonView& array) : view_(&array) {}
     explicit ListItems(const JsonView&&) = delete;
 
-    std::size_t Size() const {
-        if (list_ != nullptr) return list_->Items().size();
-        return texts_ != nullptr ? texts_->size() : view_->ItemCount();
-    }
     bool Empty() const {
         if (list_ != nullptr) return list_->Items().empty();
         return texts_ != nullptr ? texts_->empty() : !view_->IsArray() || view_->Empty();
