@@ -355,12 +355,6 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
     return values_;
 }
 
-const std::vector<std::size_t>& ItemColumns::Matches(std::size_t position, const JsonView::Entries& member) {
-    if (position < names_.size() && names_[position].rawName == member.RawName())
-        return names_[position].columns;
-    return Rematch(position, member);
-}
-
 const std::vector<std::size_t>& ItemColumns::Rematch(std::size_t position, const JsonView::Entries& member) {
     const std::string_view rawName = member.RawName();
     NameMatch* match = &uncached_;
@@ -413,8 +407,8 @@ std::string ColumnResolver::Format(const Json::Value& value, const ColumnPath& p
     return std::string(CellText(ValueOf(value), path, scratch));
 }
 
-std::string_view ColumnResolver::CellText(const ColumnValue& value, const ColumnPath& path,
-                                          std::string& scratch) {
+std::string_view ColumnResolver::FormattedCellText(const ColumnValue& value, const ColumnPath& path,
+                                                   std::string& scratch) {
     switch (value.kind) {
         case Json::Kind::Object:
             return "{\u2026}";

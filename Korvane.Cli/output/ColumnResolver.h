@@ -63,7 +63,11 @@ class ItemColumns {
     };
     // The same name at the same place as in the item before, the common case, costs one compare;
     // another is matched afresh.
-    const std::vector<std::size_t>& Matches(std::size_t position, const JsonView::Entries& member);
+    const std::vector<std::size_t>& Matches(std::size_t position, const JsonView::Entries& member) {
+        if (position < names_.size() && names_[position].rawName == member.RawName())
+            return names_[position].columns;
+        return Rematch(position, member);
+    }
     const std::vector<std::size_t>& Rematch(std::size_t position, const JsonView::Entries& member);
 
     std::vector<ColumnPath> paths_;
@@ -96,13 +100,24 @@ class ColumnResolver {
     static std::string Format(const Json::Value& value, const ColumnPath& path);
     // The cell text of what the column leads to: the value's own text where it shows as it
     // stands, else made in `scratch`.
-    static std::string_view CellText(const ColumnValue& value, const ColumnPath& path, std::string& scratch);
+    static std::string_view CellText(const ColumnValue& value, const ColumnPath& path, std::string& scratch) {
+        // Most cells are strings and numbers shown as they stand: no call for them.
+        if ((value.kind == Json::Kind::String && !path.IsDate()) ||
+            (value.kind == Json::Kind::Number && !path.IsAmount()))
+            return value.text;
+        return FormattedCellText(value, path, scratch);
+    }
     // As a date when the hint name names one and the text parses as one; else unchanged.
     static std::string FormatString(std::string_view text, std::string_view hintName);
     // In "N2" form when the hint name names an amount and the number fits a decimal; else its text.
     static std::string FormatNumber(std::string_view numberText, std::string_view hintName);
     // The names of the item's scalar members, in order; empty for anything but an object.
     static std::vector<std::string> AutoColumns(const Json::Value& item);
+
+  private:
+    // The cell texts made from the value: dates, amounts, counts, booleans, objects, nothing.
+    static std::string_view FormattedCellText(const ColumnValue& value, const ColumnPath& path,
+                                              std::string& scratch);
 };
 
 }  // namespace Korvane::Cli::Output

@@ -113,8 +113,12 @@ class Cells {
     std::size_t Columns() const { return columns_; }
     std::string_view Text(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns_ + column;
-        const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
-        return std::string_view(text_).substr(start, cells_[at].end - start);
+        const std::size_t start = Start(at);
+        return std::string_view(text_.data() + start, cells_[at].end - start);
+    }
+    // The bytes of all the texts of a row.
+    std::size_t RowBytes(std::size_t row) const {
+        return columns_ == 0 ? 0 : cells_[(row + 1) * columns_ - 1].end - Start(row * columns_);
     }
     int Width(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column].width; }
 
@@ -124,6 +128,7 @@ class Cells {
         int width;
     };
     void End(int width) { cells_.push_back({text_.size(), width}); }
+    std::size_t Start(std::size_t at) const { return at == 0 ? 0 : cells_[at - 1].end; }
 
     std::size_t columns_;
     std::size_t rows_ = 0;
@@ -152,20 +157,20 @@ char* Put(char* at, std::string_view text) {
 }
 
 // One table line (without its line end); `cell(i)` answers the text of column i and its width,
-// and `right[i]` whether it is right-aligned (none are beyond its size). The line is written in
-// place into room for its longest form, then cut to what it took.
+// `right[i]` whether it is right-aligned (none are beyond its size), and `textBytes` is at
+// least the bytes of the visible texts. The line is written in place into room for its longest
+// form, then cut to what it took.
 template <typename Cell>
 void AppendRow(std::string& line, Cell cell, const std::vector<int>& widths, const std::vector<char>& right,
-               int visible, int hidden, bool bold) {
+               int visible, int hidden, bool bold, std::size_t textBytes) {
     const std::string_view edge = hidden > 0 ? HiddenEdge : Vertical;
     const std::size_t emphasis = bold ? Bold.size() + Reset.size() : 0;
-    std::size_t room = line.size() + Vertical.size() + edge.size();
-    for (int i = 0; i < visible; ++i) {
-        const auto column = static_cast<std::size_t>(i);
-        // A blank on each side, the cut mark at most, and never more blanks than the width.
-        room += Vertical.size() + 2 + emphasis + cell(column).first.size() + Ellipsis.size() +
-                static_cast<std::size_t>(widths[column]);
-    }
+    std::size_t room = line.size() + Vertical.size() + edge.size() + textBytes;
+    // For each column a frame, a blank on each side, the cut mark at most, and never more blanks
+    // than its width.
+    for (int i = 0; i < visible; ++i)
+        room += Vertical.size() + 2 + emphasis + Ellipsis.size() +
+                static_cast<std::size_t>(widths[static_cast<std::size_t>(i)]);
     const std::size_t start = line.size();
     line.resize(room);
     char* const begin = line.data();
@@ -230,7 +235,7 @@ void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
         const auto cell = [&](std::size_t column) {
             return std::pair(cells.Text(row, column), cells.Width(row, column));
         };
-        AppendRow(lines, cell, widths, right, visible, hidden, false);
+        AppendRow(lines, cell, widths, right, visible, hidden, false, cells.RowBytes(row));
         lines.append(Platform::NewLine);
         WriteFullBlock(lines, &out);
     }
@@ -324,9 +329,11 @@ void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::ve
             column < cells.size() ? std::string_view(cells[column]) : std::string_view();
         return std::pair(text, TextWidth(text));
     };
+    std::size_t textBytes = 0;
+    for (const std::string& text : cells) textBytes += text.size();
     // Header texts are always left-aligned.
     AppendRow(line, cell, widths, header ? std::vector<char>() : RightAligned(numeric), visible, hidden,
-              header && !noColor);
+              header && !noColor, textBytes);
 }
 
 std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWidth) {
