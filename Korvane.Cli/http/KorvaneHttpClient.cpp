@@ -19,8 +19,6 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in the class must fit li
 namespace {
 
 constexpr const char* JsonContentType = "Content-Type: application/json; charset=utf-8";
-// Enough for the paging object of a usual page and what goes around the items.
-constexpr std::size_t WrappingRoom = 256;
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
@@ -70,9 +68,14 @@ std::string_view TrimHeaderValue(std::string_view text) {
 struct ResponseSink {
     HttpHeaders& headers;
     std::string& body;
+    std::size_t& bodyStart;
     std::size_t limit;
+    bool paged;
+    bool started = false;
     bool tooLarge = false;
     bool outOfMemory = false;
+
+    std::size_t Received() const { return body.size() - bodyStart; }
 };
 
 // The body's length as announced, when that is also the length of what arrives: not for a
@@ -85,26 +88,38 @@ std::optional<std::size_t> AnnouncedLength(const HttpHeaders& headers) {
     return static_cast<std::size_t>(*length);
 }
 
+// Once the headers are in, before the body's first byte: a paged request's body is received
+// behind the start of the object that wraps it, so that the wrapping never moves it. An
+// announced length is room made once, so that the body is never moved nor its memory touched
+// twice, with a byte to spare for closing the wrapping. The announcement is believed only up
+// to the limit, and only address space is spent on a false one: untouched memory is never
+// mapped in.
+void StartBody(ResponseSink& sink) {
+    sink.started = true;
+    if (sink.paged)
+        if (const auto pagination = KorvaneHttpClient::BuildPaginationJson(sink.headers)) {
+            sink.body = "{\"pagination\":" + *pagination + ",\"items\":";
+            sink.bodyStart = sink.body.size();
+        }
+    if (const auto announced = AnnouncedLength(sink.headers))
+        sink.body.reserve(sink.bodyStart + std::min(*announced, sink.limit) + 1);
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
     auto& sink = *static_cast<ResponseSink*>(target);
     const std::size_t length = size * count;
-    if (length > sink.limit - sink.body.size()) {
-        sink.tooLarge = true;
-        return 0;  // ends the transfer with a write error
-    }
     try {
-        // An announced length is room made once, so that the body is never moved nor its
-        // memory touched twice; with a little to spare, so that the paging can be put around a
-        // list in place. The announcement is believed only up to the limit, and only address
-        // space is spent on a false one: untouched memory is never mapped in.
-        if (sink.body.empty())
-            if (const auto announced = AnnouncedLength(sink.headers))
-                sink.body.reserve(std::min(*announced, sink.limit) + WrappingRoom);
-        // Otherwise grown eightfold, never beyond the limit: room that no byte fills costs only
-        // address space, so large steps spare copying the body and touching its memory anew.
+        if (!sink.started) StartBody(sink);
+        if (length > sink.limit - sink.Received()) {
+            sink.tooLarge = true;
+            return 0;  // ends the transfer with a write error
+        }
+        // Without an announced length grown eightfold, never beyond the limit: room that no
+        // byte fills costs only address space, so large steps spare copying the body and
+        // touching its memory anew.
         if (sink.body.size() + length > sink.body.capacity())
-            sink.body.reserve(
-                std::min(sink.limit, std::max(sink.body.size() + length, 8 * sink.body.capacity())));
+            sink.body.reserve(std::min(sink.bodyStart + sink.limit,
+                                       std::max(sink.body.size() + length, 8 * sink.body.capacity())));
         sink.body.append(data, length);
     } catch (const std::bad_alloc&) {
         sink.outOfMemory = true;
@@ -158,22 +173,25 @@ bool IsLatin1(std::string_view charset) {
 
 // The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
 // when it names none) without a leading byte-order mark, where bytes that are not UTF-8
-// become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied.
-std::string DecodeBody(std::string bytes, std::string_view contentType) {
+// become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied. The
+// bytes before `start` are text already (what wraps a paged body) and are kept as they are.
+std::string DecodeBody(std::string bytes, std::size_t start, std::string_view contentType) {
+    const std::string_view body = std::string_view(bytes).substr(start);
     const bool latin1 = IsLatin1(CharsetOf(contentType));
-    const bool marked = !latin1 && bytes.starts_with(Platform::Unicode::Utf8ByteOrderMark);
-    if (!latin1 && Platform::Unicode::IsValidUtf8(bytes)) {
-        if (marked) bytes.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
+    const bool marked = !latin1 && body.starts_with(Platform::Unicode::Utf8ByteOrderMark);
+    if (!latin1 && Platform::Unicode::IsValidUtf8(body)) {
+        if (marked) bytes.erase(start, Platform::Unicode::Utf8ByteOrderMark.size());
         return bytes;
     }
     std::string text;
     text.reserve(bytes.size());
+    text.append(bytes, 0, start);
     if (latin1) {
-        for (const unsigned char byte : bytes) Platform::Unicode::AppendUtf8(text, byte);
+        for (const unsigned char byte : body) Platform::Unicode::AppendUtf8(text, byte);
         return text;
     }
-    for (std::size_t pos = marked ? Platform::Unicode::Utf8ByteOrderMark.size() : 0; pos < bytes.size();)
-        Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(bytes, pos));
+    for (std::size_t pos = marked ? Platform::Unicode::Utf8ByteOrderMark.size() : 0; pos < body.size();)
+        Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(body, pos));
     return text;
 }
 
@@ -300,7 +318,8 @@ std::optional<std::string> KorvaneHttpClient::TryResolveUrl(std::string_view pat
 }
 
 KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::string_view path,
-                                                    const std::string* content, const std::string* url) {
+                                                    const std::string* content, const std::string* url,
+                                                    bool paged) {
     if (!curl_) throw std::logic_error("The HTTP client has been disposed.");
     LogRequest(method, path);
     if (token_.IsCancellationRequested())
@@ -329,7 +348,7 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
     SetOption(curl_, CURLOPT_CUSTOMREQUEST, methodName == "PUT" || methodName == "DELETE" ? method : nullptr);
     SetOption(curl_, CURLOPT_HTTPHEADER, content ? jsonHeaders_ : headers_);
     SetOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
-    ResponseSink sink{response.headers, response.body, maxResponseBytes_};
+    ResponseSink sink{response.headers, response.body, response.bodyStart, maxResponseBytes_, paged};
     SetOption(curl_, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     SetOption(curl_, CURLOPT_HEADERDATA, static_cast<void*>(&sink));
     errorBuffer_[0] = '\0';
@@ -349,6 +368,7 @@ KorvaneHttpClient::Response KorvaneHttpClient::Send(const char* method, std::str
             if (sink.tooLarge) ThrowTooLarge();
             throw NetworkException(FailureText(code));
     }
+    if (!sink.started) StartBody(sink);  // an empty body
     long status = 0;
     Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
@@ -371,10 +391,11 @@ void KorvaneHttpClient::ThrowTooLarge() const {
 }
 
 std::string KorvaneHttpClient::ReadResponseAsync(Response response) {
-    std::string text =
-        DecodeBody(std::move(response.body), FirstHeader(response.headers, "Content-Type").value_or(""));
-    LogResponse(response.status, text);
-    if (!IsSuccess(response.status)) throw KorvaneApiException(response.status, std::move(text));
+    std::string text = DecodeBody(std::move(response.body), response.bodyStart,
+                                  FirstHeader(response.headers, "Content-Type").value_or(""));
+    const std::string_view body = std::string_view(text).substr(response.bodyStart);
+    LogResponse(response.status, body);
+    if (!IsSuccess(response.status)) throw KorvaneApiException(response.status, std::string(body));
     return text;
 }
 

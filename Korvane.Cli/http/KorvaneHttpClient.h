@@ -105,12 +105,16 @@ class KorvaneHttpClient {
         int status = 0;
         HttpHeaders headers;
         std::string body;
+        std::size_t bodyStart = 0;  // after what wraps a paged body
     };
 
-    // `url` is `path` resolved already; without it `path` is resolved here.
+    // `url` is `path` resolved already; without it `path` is resolved here. A `paged` request's
+    // body is received behind the start of {"pagination":{...},"items": when the response
+    // carries paging.
     Response Send(const char* method, std::string_view path, const std::string* content,
-                  const std::string* url = nullptr);
-    // Takes the body over, so that a large one is never held twice.
+                  const std::string* url = nullptr, bool paged = false);
+    // The text of the body (with what wraps it); takes the body over, so that a large one is
+    // never held twice.
     std::string ReadResponseAsync(Response response);
     std::string FailureText(int code) const;
     [[noreturn]] void ThrowTooLarge() const;

@@ -130,15 +130,13 @@ std::optional<std::string> KorvaneHttpClient::BuildPaginationJson(const HttpHead
 }
 
 std::string KorvaneHttpClient::GetPagedAsync(std::string_view path) {
-    Response response = Send("GET", path, nullptr);
-    const auto pagination = BuildPaginationJson(response.headers);
-    std::string body = ReadResponseAsync(std::move(response));
-    if (!pagination) return body;
-    // Put around the items where they are, within the room the body was received with, so
-    // that a large list is neither copied nor held twice.
-    body.insert(0, "{\"pagination\":" + *pagination + ",\"items\":");
-    body += '}';
-    return body;
+    // The items are received in place behind the start of what wraps them, so that a large list
+    // is neither moved nor held twice.
+    Response response = Send("GET", path, nullptr, nullptr, true);
+    const bool wrapped = response.bodyStart > 0;
+    std::string text = ReadResponseAsync(std::move(response));
+    if (wrapped) text += '}';
+    return text;
 }
 
 JoinedList KorvaneHttpClient::GetAllPagesAsync(std::string_view path, std::optional<int> limit,

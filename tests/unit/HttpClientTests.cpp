@@ -246,20 +246,30 @@ TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
          json, 422},
     };
     auto& client = Client();
-    for (const auto& c : cases) {
-        service_.On("GET", "/case", c.response);
-        if (c.errorStatus == 0) {
-            EXPECT_EQ(client.GetAsync("/case"), c.text) << c.name;
-            continue;
-        }
-        try {
-            client.GetAsync("/case");
-            ADD_FAILURE() << c.name << ": no API error";
-        } catch (const Http::KorvaneApiException& error) {
-            EXPECT_EQ(error.StatusCode(), c.errorStatus) << c.name;
-            EXPECT_EQ(error.ResponseBody(), c.text) << c.name;
-            EXPECT_EQ(std::string(error.what()),
-                      "API error " + std::to_string(c.errorStatus) + ": " + c.text);
+    // A paged request's body is received behind what wraps it: decoded the same, and an error
+    // carries the body alone.
+    for (const bool paged : {false, true}) {
+        for (const auto& c : cases) {
+            if (paged && c.response.raw) continue;  // sent as written, without the paging header
+            SCOPED_TRACE(std::string(c.name) + (paged ? ", paged" : ""));
+            FakeResponse response = c.response;
+            if (paged) response.Header("x-record-count", "2");
+            service_.On("GET", "/case", response);
+            const auto get = [&] { return paged ? client.GetPagedAsync("/case") : client.GetAsync("/case"); };
+            if (c.errorStatus == 0) {
+                EXPECT_EQ(get(),
+                          paged ? R"({"pagination":{"recordCount":2},"items":)" + c.text + "}" : c.text);
+                continue;
+            }
+            try {
+                get();
+                ADD_FAILURE() << "no API error";
+            } catch (const Http::KorvaneApiException& error) {
+                EXPECT_EQ(error.StatusCode(), c.errorStatus);
+                EXPECT_EQ(error.ResponseBody(), c.text);
+                EXPECT_EQ(std::string(error.what()),
+                          "API error " + std::to_string(c.errorStatus) + ": " + c.text);
+            }
         }
     }
 }
@@ -287,17 +297,22 @@ TEST_F(HttpClientTest, VerboseLog) {
         {"not verbose, success", false, false, FakeResponse::Json("{}"), ""},
         {"not verbose, error", false, false, FakeResponse::Json("{}", 500), ""},
     };
-    for (const auto& c : cases) {
-        service_.On("GET", "/Hello", c.response);
-        auto& client = Client();
-        client.SetVerbose(c.verbose);
-        client.SetNoColor(c.noColor);
-        const CapturedStderr err;
-        try {
-            client.GetAsync("/Hello?x=1");
-        } catch (const Http::KorvaneApiException&) {
+    // A paged request logs the body as received, not what wraps it.
+    for (const bool paged : {false, true}) {
+        for (const auto& c : cases) {
+            FakeResponse response = c.response;
+            if (paged) response.Header("x-record-count", "1");
+            service_.On("GET", "/Hello", response);
+            auto& client = Client();
+            client.SetVerbose(c.verbose);
+            client.SetNoColor(c.noColor);
+            const CapturedStderr err;
+            try {
+                paged ? client.GetPagedAsync("/Hello?x=1") : client.GetAsync("/Hello?x=1");
+            } catch (const Http::KorvaneApiException&) {
+            }
+            EXPECT_EQ(err.Text(), c.log) << c.name << (paged ? ", paged" : "");
         }
-        EXPECT_EQ(err.Text(), c.log) << c.name;
     }
 }
 
@@ -383,23 +398,39 @@ TEST_F(HttpClientTest, ResponsesPastTheSizeLimitAreRefused) {
     std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 64; ++i) chunked += "8000\r\n" + std::string(0x8000, 'c') + "\r\n";
     const std::string page = "[\"" + std::string(limit / 2, 'p') + "\"]";
+    // The limit is on the body received: what wraps a paged one is not counted.
+    const std::string wrapping = R"({"pagination":{"recordCount":1},"items":})";
+    const auto paged = [](FakeResponse response) { return response.Header("x-record-count", "1"); };
+    enum class Call { Get, Paged, AllPages };
     struct Case {
         const char* name;
         std::vector<FakeResponse> responses;
-        bool allPages;
+        Call call;
         bool refused;
     };
     const Case cases[] = {
-        {"plain at the limit", {FakeResponse::Status(200, std::string(limit, 'x'))}, false, false},
-        {"plain past the limit", {FakeResponse::Status(200, std::string(limit + 1, 'x'))}, false, true},
-        {"chunked past the limit", {FakeResponse{.raw = chunked}}, false, true},
+        {"plain at the limit", {FakeResponse::Status(200, std::string(limit, 'x'))}, Call::Get, false},
+        {"plain past the limit", {FakeResponse::Status(200, std::string(limit + 1, 'x'))}, Call::Get, true},
+        {"chunked past the limit", {FakeResponse{.raw = chunked}}, Call::Get, true},
         {"gzip of 64 MiB",
          {FakeResponse{.body = std::string(64 << 20, '0'), .encoding = ContentEncoding::Gzip}},
-         false,
+         Call::Get,
+         true},
+        {"paged at the limit",
+         {paged(FakeResponse::Status(200, std::string(limit, 'x')))},
+         Call::Paged,
+         false},
+        {"paged gzip at the limit",
+         {paged(FakeResponse{.body = std::string(limit, '0'), .encoding = ContentEncoding::Gzip})},
+         Call::Paged,
+         false},
+        {"paged gzip past the limit",
+         {paged(FakeResponse{.body = std::string(limit + 1, '0'), .encoding = ContentEncoding::Gzip})},
+         Call::Paged,
          true},
         {"pages past the limit together",
          {FakeResponse::Json(page).Header("x-page-next", "2"), FakeResponse::Json(page)},
-         true,
+         Call::AllPages,
          true},
     };
     for (const Case& c : cases) {
@@ -409,10 +440,18 @@ TEST_F(HttpClientTest, ResponsesPastTheSizeLimitAreRefused) {
         KorvaneHttpClient client(service.BaseUrl(), Key, {});
         client.SetMaxResponseSize(limit);
         try {
-            const std::string body =
-                c.allPages ? client.GetAllPagesAsync("/big", std::nullopt).Text() : client.GetAsync("/big");
+            switch (c.call) {
+                case Call::Get:
+                    EXPECT_EQ(client.GetAsync("/big").size(), limit);
+                    break;
+                case Call::Paged:
+                    EXPECT_EQ(client.GetPagedAsync("/big").size(), wrapping.size() + limit);
+                    break;
+                case Call::AllPages:
+                    client.GetAllPagesAsync("/big", std::nullopt);
+                    break;
+            }
             EXPECT_FALSE(c.refused);
-            EXPECT_EQ(body.size(), limit);
         } catch (const Http::NetworkException& error) {
             EXPECT_TRUE(c.refused) << error.what();
             EXPECT_STREQ(error.what(), "The response was too large: more than 1048576 bytes.");
