@@ -183,6 +183,8 @@ bool WriteDocument(OutputType type, const Json::Value& root, bool noColor, Outpu
 // booleans, nulls or special keys rather than strings.
 constexpr std::string_view ReservedWords[] = {"~",  "null", "true", "false", "yes",
                                               "no", "on",   "off",  "y",     "n"};
+constexpr std::size_t LongestReservedWord =
+    std::ranges::max(ReservedWords, {}, &std::string_view::size).size();
 
 // Whether the text is the ASCII word, ignoring case. Only U+0131 and U+017F, two bytes each,
 // upper-case to ASCII letters, so a text of another length is told apart without comparing.
@@ -287,19 +289,28 @@ bool IsPlainTwoByte(std::string_view text, std::size_t pos) {
            (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80;
 }
 
-// Whether a text that starts with this ASCII character could be read as another type than a
-// string: a reserved word (~ null true false yes no on off y n), a number (a sign, a digit, '.'
-// or '_', infinity, nan) or a date.
-constexpr bool MayReadAsOtherType(unsigned char lead) {
-    return std::string_view("~nNtTfFyYoOiI+._0123456789").find(static_cast<char>(lead)) !=
-           std::string_view::npos;
-}
-constexpr std::array<bool, 0x80> MayReadAsOtherTypeTable() {
-    std::array<bool, 0x80> table{};
-    for (unsigned char c = 0; c < 0x80; ++c) table[c] = MayReadAsOtherType(c);
+// What the first byte of a text tells the quoting test.
+enum YamlLead : std::uint8_t {
+    // An indicator that cannot start a plain scalar, or a blank: quoted.
+    IndicatorLead = 1,
+    // May start "=", "<<" or "...", which are quoted.
+    MarkerLead = 2,
+    // May start a reserved word (~ null true false yes no on off y n), a number (a sign, a
+    // digit, '.' or '_', infinity, nan) or a date; beyond ASCII, a character that upper-cases
+    // to a letter of one.
+    OtherTypeLead = 4,
+};
+
+constexpr std::array<std::uint8_t, 0x100> YamlLeadTable() {
+    std::array<std::uint8_t, 0x100> table{};
+    for (const char c : std::string_view("-?@`%> ")) table[static_cast<unsigned char>(c)] |= IndicatorLead;
+    for (const char c : std::string_view("=<.")) table[static_cast<unsigned char>(c)] |= MarkerLead;
+    for (const char c : std::string_view("~nNtTfFyYoOiI+._0123456789"))
+        table[static_cast<unsigned char>(c)] |= OtherTypeLead;
+    for (std::size_t c = 0x80; c < 0x100; ++c) table[c] |= OtherTypeLead;
     return table;
 }
-constexpr std::array<bool, 0x80> LeadsOtherType = MayReadAsOtherTypeTable();
+constexpr std::array<std::uint8_t, 0x100> YamlLeads = YamlLeadTable();
 
 // What an invalid sequence is written as: U+FFFD.
 constexpr std::string_view ReplacementUtf8 = "\xEF\xBF\xBD";
@@ -349,9 +360,14 @@ void AppendYamlString(TextBuffer& buffer, std::string_view text) {
 // YAML 1.1 readers take an exponent for a float only with a fraction and a signed exponent
 // ("1.0e+3"); other exponent forms are tagged so that every reader gets the number.
 bool NeedsFloatTag(std::string_view number) {
-    const std::size_t e = number.find_first_of("eE");
-    if (e == std::string_view::npos) return false;
-    return number.find('.') == std::string_view::npos || (number[e + 1] != '+' && number[e + 1] != '-');
+    bool fraction = false;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        if (number[i] == '.') fraction = true;
+        if (number[i] != 'e' && number[i] != 'E') continue;
+        const char sign = i + 1 < number.size() ? number[i + 1] : '\0';
+        return !fraction || (sign != '+' && sign != '-');
+    }
+    return false;
 }
 
 // Readers accept an implicit key of at most 1024 characters; longer names take the explicit
@@ -359,7 +375,7 @@ bool NeedsFloatTag(std::string_view number) {
 constexpr std::size_t MaxImplicitKey = 1000;
 
 void AppendIndent(TextBuffer& buffer, int depth) {
-    buffer.Append(static_cast<std::size_t>(depth) * 2, ' ');
+    buffer.AppendBlanks(static_cast<std::size_t>(depth) * 2);
 }
 
 template <typename Node>
@@ -721,20 +737,10 @@ void OutputFormatter::AppendYamlScalar(std::string& text, const Json::Value& val
 
 bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
     namespace Unicode = Platform::Unicode;
-    if (text.empty() || text == "=" || text == "<<") return true;
-    switch (text[0]) {  // indicators that cannot start a plain scalar
-        case '-':
-        case '?':
-        case '@':
-        case '`':
-        case '%':
-        case '>':
-        case ' ':
-            return true;
-        default:
-            break;
-    }
-    if (text.starts_with("...") || text.back() == ' ') return true;
+    if (text.empty()) return true;
+    const std::uint8_t lead = YamlLeads[static_cast<unsigned char>(text[0])];
+    if ((lead & IndicatorLead) != 0 || text.back() == ' ') return true;
+    if ((lead & MarkerLead) != 0 && (text == "=" || text == "<<" || text.starts_with("..."))) return true;
     // One pass: an ASCII character that takes quotes, or a character that cannot stay raw, or
     // white space at either end (ASCII white space other than the blank is a control).
     for (std::size_t pos = FindClassed(text, 0, YamlBytes); pos < text.size();
@@ -750,10 +756,10 @@ bool OutputFormatter::NeedsYamlQuoting(std::string_view text) {
         if (!valid || MustEscape(c) || ((first || pos == text.size()) && Unicode::IsWhiteSpace(c)))
             return true;
     }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80 && !LeadsOtherType[lead]) return false;
-    for (std::string_view word : ReservedWords)
-        if (IsWordIgnoringCase(text, word)) return true;
+    if ((lead & OtherTypeLead) == 0) return false;
+    if (text.size() <= 2 * LongestReservedWord)
+        for (std::string_view word : ReservedWords)
+            if (IsWordIgnoringCase(text, word)) return true;
     return LooksNumeric(text) || LooksLikeDate(text);
 }
 

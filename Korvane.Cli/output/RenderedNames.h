@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Korvane.Cli/output/TextBuffer.h"
+
 namespace Korvane::Cli::Output {
 
 // Member names as a writer renders them, kept by their place (nesting depth and position in
@@ -24,7 +26,7 @@ class RenderedNames {
         std::vector<Place>& row = places_[depth];
         if (position >= row.size()) row.resize(position + 1);
         Place& place = row[position];
-        if (!place.kept || place.name != name) {
+        if (!place.kept || !SmallText::Equal(place.name, name)) {
             place.name.assign(name);
             place.rendered.clear();
             render(place.rendered, name);

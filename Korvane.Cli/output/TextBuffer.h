@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +10,51 @@
 #include "Korvane.Cli/output/OutputTarget.h"
 
 namespace Korvane::Cli::Output {
+
+// Writers copy and compare mostly short texts (names, small values): moves of a fixed size,
+// which need no call, cover up to 16 bytes; two of them overlap for the sizes between.
+namespace SmallText {
+
+template <typename Word>
+Word Load(const char* from) {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+inline void Copy(char* to, std::string_view text) {
+    const std::size_t size = text.size();
+    const char* from = text.data();
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+}
+
+inline bool Equal(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    if (size > 16) return a == b;
+    const char *x = a.data(), *y = b.data();
+    if (size >= 8)
+        return Load<std::uint64_t>(x) == Load<std::uint64_t>(y) &&
+               Load<std::uint64_t>(x + size - 8) == Load<std::uint64_t>(y + size - 8);
+    if (size >= 4)
+        return Load<std::uint32_t>(x) == Load<std::uint32_t>(y) &&
+               Load<std::uint32_t>(x + size - 4) == Load<std::uint32_t>(y + size - 4);
+    for (std::size_t i = 0; i < size; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+}  // namespace SmallText
 
 // Text appended to a string through a count of the bytes used, the string itself kept at least
 // that large: a writer appends a few bytes per value, and each append is then a compare and a
@@ -32,12 +78,16 @@ class TextBuffer {
         ++used_;
     }
     void Append(std::string_view piece) {
-        CopySmall(Room(piece.size()), piece);
+        SmallText::Copy(Room(piece.size()), piece);
         used_ += piece.size();
     }
-    void Append(std::size_t count, char c) {
-        std::memset(Room(count), c, count);
+    void AppendBlanks(std::size_t count) {
+        static constexpr std::string_view Blanks = "                                ";
+        char* at = Room(count);
         used_ += count;
+        for (; count > Blanks.size(); count -= Blanks.size(), at += Blanks.size())
+            SmallText::Copy(at, Blanks);
+        SmallText::Copy(at, Blanks.substr(0, count));
     }
     void Insert(std::size_t pos, std::string_view piece) {
         text_.resize(used_);
@@ -61,23 +111,6 @@ class TextBuffer {
             text_.resize(std::max(used_ + size, 2 * text_.size() + 256));
         return text_.data() + used_;
     }
-    // Most pieces are a few bytes: copies of a fixed size, which need no call, cover them.
-    static void CopySmall(char* to, std::string_view piece) {
-        const std::size_t size = piece.size();
-        const char* from = piece.data();
-        if (size >= 8 && size <= 16) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + size - 8, from + size - 8, 8);
-        } else if (size >= 4 && size < 8) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + size - 4, from + size - 4, 4);
-        } else if (size > 16) {
-            std::memcpy(to, from, size);
-        } else {
-            for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
-        }
-    }
-
     std::string& text_;
     std::size_t used_;
 };

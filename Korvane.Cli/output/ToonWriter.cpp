@@ -18,7 +18,7 @@ namespace {
 namespace Unicode = Platform::Unicode;
 
 void Indent(TextBuffer& out, int depth) {
-    out.Append(static_cast<std::size_t>(depth) * 2, ' ');
+    out.AppendBlanks(static_cast<std::size_t>(depth) * 2);
 }
 
 // U+0080 to U+009F, the C1 controls, are the two bytes C2 80 to C2 9F.

@@ -5,9 +5,10 @@
 using Korvane::Cli::Output::BlockSize;
 using Korvane::Cli::Output::OutputTarget;
 using Korvane::Cli::Output::TextBuffer;
+namespace SmallText = Korvane::Cli::Output::SmallText;
 
-// Pieces of every length around the sizes copied without a call, across the string's growth,
-// after what the string held: the string ends as the plain concatenation.
+// Pieces and blank runs of every length around the sizes copied without a call, across the
+// string's growth, after what the string held: the string ends as the plain concatenation.
 TEST(TextBuffer, AppendsLikeTheString) {
     std::string text = "kept", expected = "kept";
     {
@@ -18,8 +19,8 @@ TEST(TextBuffer, AppendsLikeTheString) {
                 for (std::size_t i = 0; i < size; ++i) piece[i] = static_cast<char>('a' + (i + size) % 26);
                 buffer.Append(piece);
                 buffer.Append('|');
-                buffer.Append(size % 3, '.');
-                expected += piece + '|' + std::string(size % 3, '.');
+                buffer.AppendBlanks(size + round % 3);
+                expected += piece + '|' + std::string(size + round % 3, ' ');
             }
         }
         buffer.Insert(4, "? ");
@@ -36,16 +37,31 @@ TEST(TextBuffer, HandsOnFullBlocks) {
     std::string written, text;
     OutputTarget out(written);
     TextBuffer buffer(text);
-    buffer.Append(BlockSize - 1, 'x');
+    buffer.AppendBlanks(BlockSize - 1);
     buffer.WriteFullBlock(&out);
     EXPECT_EQ(written.size(), 0u);
     buffer.Append('y');
     buffer.WriteFullBlock(nullptr);
     EXPECT_EQ(buffer.Size(), BlockSize);
     buffer.WriteFullBlock(&out);
-    EXPECT_EQ(written, std::string(BlockSize - 1, 'x') + 'y');
+    EXPECT_EQ(written, std::string(BlockSize - 1, ' ') + 'y');
     EXPECT_EQ(buffer.Size(), 0u);
     buffer.Append("rest");
     buffer.Flush(out);
     EXPECT_EQ(written.substr(BlockSize), "rest");
+}
+
+// Texts of every length up to past the sizes compared without a call, equal or differing in one
+// byte anywhere.
+TEST(TextBuffer, ComparesShortTextsByteForByte) {
+    for (std::size_t size = 0; size <= 20; ++size) {
+        const std::string a(size, 'n');
+        EXPECT_TRUE(SmallText::Equal(a, std::string(size, 'n')));
+        EXPECT_FALSE(SmallText::Equal(a, a + 'n'));
+        for (std::size_t i = 0; i < size; ++i) {
+            std::string b = a;
+            b[i] = 'm';
+            EXPECT_FALSE(SmallText::Equal(a, b)) << size << " " << i;
+        }
+    }
 }
