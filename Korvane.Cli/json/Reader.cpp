@@ -105,7 +105,12 @@ template <bool CheckUtf8>
                                         : _mm_cmpeq_epi8(_mm_min_epu8(flipped, blank), flipped);
         const unsigned mask =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, _mm_cmpeq_epi8(bytes, backslash))));
-        if (mask != 0) return p + __builtin_ctz(mask);
+        if (mask != 0) {
+            const char* stop = p + __builtin_ctz(mask);
+            // Within the block, so before the end: the caller's test for the end then goes.
+            if (stop >= end) __builtin_unreachable();
+            return stop;
+        }
     }
     while (p != end && !IsStringStop<CheckUtf8>(static_cast<unsigned char>(*p))) ++p;
     return p;
@@ -229,7 +234,7 @@ class Reader {
     // `depth` is the number of containers around the value. Inlined into every container's loop,
     // so that only a nested container costs a call.
     [[gnu::always_inline]] Node ReadValue(int depth) {
-        if (p_ == end_) Fail(p_, "expected a value, found the end of the text");
+        if (p_ == end_) FailFound(p_, "expected a value");
         switch (*p_) {
             case '{':
                 return ReadObject(depth + 1);
@@ -250,7 +255,7 @@ class Reader {
                 return Node{};
             default:
                 if (*p_ == '-' || IsDigit(*p_)) return ReadNumber();
-                Fail(p_, "expected a value, found " + Describe(p_));
+                FailFound(p_, "expected a value");
         }
     }
 
@@ -280,7 +285,7 @@ class Reader {
             return true;
         }
         if (p_ != end_ && *p_ == close) return false;
-        Fail(p_, "expected " + std::string(expected) + ", found " + Describe(p_));
+        FailFound(p_, expected);
     }
 
     [[gnu::noinline]] Node ReadArray(int depth) {
@@ -293,7 +298,7 @@ class Reader {
                 if constexpr (Build) items_.push_back(std::move(item));
                 if (depth == 1 && topItems_ != nullptr)
                     topItems_->emplace_back(start, static_cast<std::size_t>(p_ - start));
-            } while (Next(']', "',' or ']'"));
+            } while (Next(']', "expected ',' or ']'"));
         }
         ++p_;
         return Made([&] { return Value::Array(TakeFrom(items_, base)); });
@@ -304,17 +309,16 @@ class Reader {
         const std::size_t base = members_.size();
         if (p_ == end_ || *p_ != '}') {
             do {
-                if (p_ == end_ || *p_ != '"')
-                    Fail(p_, "expected a member name in quotes, found " + Describe(p_));
+                if (p_ == end_ || *p_ != '"') FailFound(p_, "expected a member name in quotes");
                 const std::string_view name = ReadString();
                 // Only the built member keeps a copy; the next string reuses the escape buffer.
                 auto builtName = Made([name] { return std::string(name); });
-                if (!At(':')) Fail(p_, "expected ':' after the member name, found " + Describe(p_));
+                if (!At(':')) FailFound(p_, "expected ':' after the member name");
                 ++p_;
                 SkipSpace();
                 Node value = ReadValue(depth);
                 if constexpr (Build) members_.emplace_back(std::move(builtName), std::move(value));
-            } while (Next('}', "',' or '}'"));
+            } while (Next('}', "expected ',' or '}'"));
         }
         ++p_;
         return Made([&] { return Value::Object(TakeFrom(members_, base)); });
@@ -447,6 +451,11 @@ class Reader {
             AppendHex(text, static_cast<unsigned>(cp), cp > 0xFFFF ? 6 : 4);
         }
         return text;
+    }
+
+    // What was `expected` and what was found at `at` instead.
+    [[noreturn, gnu::cold, gnu::noinline]] void FailFound(const char* at, std::string_view expected) const {
+        Fail(at, std::string(expected) + ", found " + Describe(at));
     }
 
     // Lines counted by line feeds, columns in characters, both from 1.
