@@ -68,7 +68,7 @@ class Output {
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    // Only what a writer finished counts: an exception on the way leaves no stale bytes.
+    // The string keeps what was written, never the room after it, even when a sink throws.
     ~Output() { text_.resize(used_); }
 
     // A cursor with `size` bytes of room.
@@ -96,8 +96,8 @@ class Output {
     std::size_t used_ = 0;
 
     std::size_t Offset(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
-    // A cursor at `used` with at least `size` bytes after it. The string's own capacity grows
-    // geometrically; the whole of it is used before it grows again.
+    // A cursor at `used` with at least `size` bytes after it; the string's capacity grows
+    // geometrically as it is resized.
     Cursor Room(std::size_t used, std::size_t size) {
         if (text_.size() - used < size) text_.resize(used + size + Slack);
         const std::size_t mark = sink_ != nullptr ? ChunkSize : text_.size() - std::min(text_.size(), Slack);
