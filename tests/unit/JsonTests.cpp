@@ -444,6 +444,17 @@ TEST(Json, ChunkedWriteGivesTheSameText) {
     }
 }
 
+// The writers append to the caller's text, through strings larger than the room they keep.
+TEST(Json, WritingAppendsToTheCallersText) {
+    const std::string large = std::string(100000, 'x') + "<" + std::string(100000, 'y');
+    const std::string written = "\"" + std::string(100000, 'x') + "\\u003C" + std::string(100000, 'y') + "\"";
+    std::string text = "a,";
+    WriteString(text, large);
+    Write(text, Value::Array({Value::String(large), Value()}), false);
+    WriteString(text, "");
+    EXPECT_EQ(text, "a," + written + "[" + written + ",null]\"\"");
+}
+
 // Text written straight from a checked document must be what the tree writer prints.
 TEST(Json, WritingUncheckedTextMatchesTheTree) {
     std::string deep;
