@@ -13,7 +13,11 @@ std::string LastLoaderError(const std::string& fallback) {
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const std::string& name) : handle_(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+// Functions are bound when first called, as for a library linked in: binding every function of
+// libcurl's thirty libraries at once cost a small request about a seventh of its instructions.
+// A library or a dependency that is missing still fails here.
+SharedLibrary::SharedLibrary(const std::string& name)
+    : handle_(dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
     if (!handle_) error_ = LastLoaderError("cannot load " + name);
 }
 
