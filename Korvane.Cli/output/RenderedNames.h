@@ -22,10 +22,9 @@ class RenderedNames {
             render(other_, name);
             return other_;
         }
-        if (depth >= places_.size()) places_.resize(depth + 1);
-        std::vector<Place>& row = places_[depth];
-        if (position >= row.size()) row.resize(position + 1);
-        Place& place = row[position];
+        // All places at once, on the first name: one lookup per name after, and no place moves.
+        if (places_.empty()) places_.resize(MaxDepth * MaxPosition);
+        Place& place = places_[depth * MaxPosition + position];
         if (!place.kept || !SmallText::Equal(place.name, name)) {
             place.name.assign(name);
             place.rendered.clear();
@@ -42,7 +41,7 @@ class RenderedNames {
         bool kept = false;
         std::string name, rendered;
     };
-    std::vector<std::vector<Place>> places_;
+    std::vector<Place> places_;
     std::string other_;
 };
 
