@@ -539,10 +539,13 @@ std::size_t CheckedValueEnd(std::string_view text, std::size_t pos, bool& escape
         }
         return text.size();
     }
-    while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != ',' && text[pos] != ']' &&
-           text[pos] != '}')
-        ++pos;
-    return pos;
+    // A scalar: in checked text a literal's length is known and a number ends where its grammar
+    // says, found in blocks of digits.
+    if (first == 't' || first == 'n') return std::min(pos + 4, text.size());
+    if (first == 'f') return std::min(pos + 5, text.size());
+    const char* fault = nullptr;
+    return static_cast<std::size_t>(ScanNumber(text.data() + pos, text.data() + text.size(), fault) -
+                                    text.data());
 }
 
 bool IsNumberText(std::string_view text) {

@@ -343,6 +343,22 @@ TEST(Json, ArrayItemsAreTheTextsAsWritten) {
     EXPECT_THROW(ArrayItems("[{\"a\":[1]}]", 2), ParseError);
 }
 
+// The scans of checked text end each value where the reader ends it, whatever follows it.
+TEST(Json, CheckedValuesEndWhereTheReaderEndsThem) {
+    for (const char* text : {R"([true,false,null,-1.5e+3,0,12345678901,"s\"]",{"a":[1,"]"]},[[]],{}])",
+                             "[ true ,\tfalse\n,\rnull , 7 , 1E5\n, \"\" , [ 1 ] ]", "[1]", "[-0.25e-12]"}) {
+        const std::string_view list = text;
+        const auto items = ArrayItems(list);
+        ASSERT_TRUE(items.has_value()) << text;
+        for (const std::string_view item : *items) {
+            const auto start = static_cast<std::size_t>(item.data() - list.data());
+            bool escaped = false;
+            EXPECT_EQ(CheckedValueEnd(list, start, escaped), start + item.size()) << item;
+            EXPECT_EQ(escaped, item.front() == '"' && item.find('\\') != std::string_view::npos) << item;
+        }
+    }
+}
+
 TEST(Json, DepthLimit) {
     EXPECT_NO_THROW(Parse(std::string(MaxDepth, '[') + std::string(MaxDepth, ']')));
     EXPECT_THROW(Parse(std::string(MaxDepth + 1, '[') + std::string(MaxDepth + 1, ']')), ParseError);
