@@ -9,6 +9,7 @@
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/JsonView.h"
+#include "Korvane.Cli/output/TextBuffer.h"
 
 namespace Korvane::Cli::Output {
 
@@ -64,7 +65,7 @@ class ItemColumns {
     // The same name at the same place as in the item before, the common case, costs one compare;
     // another is matched afresh.
     const std::vector<std::size_t>& Matches(std::size_t position, const JsonView::Entries& member) {
-        if (position < names_.size() && names_[position].rawName == member.RawName())
+        if (position < names_.size() && SmallText::Equal(names_[position].rawName, member.RawName()))
             return names_[position].columns;
         return Rematch(position, member);
     }

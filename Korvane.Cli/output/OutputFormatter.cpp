@@ -488,14 +488,15 @@ class CellLines {
           open_(open),
           separator_(separator),
           close_(close),
-          escape_(escape) {}
+          escape_(escape),
+          buffer_(text_) {}
 
     // One line of `count` cells; `cell(i)` answers the text of cell i, valid until the next call.
     template <typename Cell>
     void Line(std::size_t count, Cell cell) {
-        buffer_.append(open_);
+        buffer_.Append(open_);
         for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0) buffer_.append(separator_);
+            if (i > 0) buffer_.Append(separator_);
             const std::string_view text = cell(i);
             if (terminal_) {
                 visible_.clear();
@@ -505,8 +506,9 @@ class CellLines {
                 escape_(buffer_, text);
             }
         }
-        buffer_.append(close_).append(Platform::NewLine);
-        WriteFullBlock(buffer_, &out_);
+        buffer_.Append(close_);
+        buffer_.Append(Platform::NewLine);
+        buffer_.WriteFullBlock(&out_);
     }
 
     void Headers(const std::vector<std::string>& columns) {
@@ -535,22 +537,22 @@ class CellLines {
     }
 
   private:
-    void Flush() {
-        out_.Write(buffer_);
-        buffer_.clear();
-    }
+    void Flush() { buffer_.Flush(out_); }
 
     OutputTarget& out_;
     const bool terminal_;
     const std::string_view open_, separator_, close_;
     Escape escape_;
-    std::string buffer_, visible_;
+    std::string text_, visible_;
+    TextBuffer buffer_;
 };
 
-void AppendMarkdownCell(std::string& out, std::string_view text) {
-    for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1))
-        out.append(text.substr(0, bar)).append("\\|");
-    out.append(text);
+void AppendMarkdownCell(TextBuffer& out, std::string_view text) {
+    for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1)) {
+        out.Append(text.substr(0, bar));
+        out.Append("\\|");
+    }
+    out.Append(text);
 }
 
 // Appends a CSV or TSV cell: quoted when it holds the separator, a quote or a line break, its
@@ -561,15 +563,18 @@ class CsvCell {
         for (const char c : {separator, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
     }
 
-    void operator()(std::string& out, std::string_view text) const {
+    void operator()(TextBuffer& out, std::string_view text) const {
         if (std::none_of(text.begin(), text.end(),
                          [this](char c) { return special_[static_cast<unsigned char>(c)]; }))
-            return void(out.append(text));
-        out.push_back('"');
+            return out.Append(text);
+        out.Append('"');
         for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;
-             text.remove_prefix(quote + 1))
-            out.append(text.substr(0, quote + 1)).push_back('"');
-        out.append(text).push_back('"');
+             text.remove_prefix(quote + 1)) {
+            out.Append(text.substr(0, quote + 1));
+            out.Append('"');
+        }
+        out.Append(text);
+        out.Append('"');
     }
 
   private:
@@ -712,7 +717,10 @@ int OutputFormatter::WriteCsvArray(const Json::Value& list, const std::vector<st
 
 std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
     std::string cell;
-    CsvCell{separator}(cell, text);
+    {
+        TextBuffer buffer(cell);
+        CsvCell{separator}(buffer, text);
+    }
     return cell;
 }
 

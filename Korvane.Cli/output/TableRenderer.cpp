@@ -1,10 +1,10 @@
 #include "Korvane.Cli/output/TableRenderer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
+#include "Korvane.Cli/output/TextBuffer.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 #include "Korvane.Cli/platform/VisibleText.h"
@@ -87,24 +87,29 @@ TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
 // costs no allocation per cell, and each width is measured once.
 class Cells {
   public:
-    explicit Cells(std::size_t columns) : columns_(columns) {}
+    explicit Cells(std::size_t columns) : columns_(columns), buffer_(text_) {}
 
     // A cell already fit to be shown.
     void Add(std::string_view shown) {
-        text_.append(shown);
+        buffer_.Append(shown);
         End(TextWidth(shown));
     }
     // Tables are for people: every text from the data shows its control characters as escapes,
     // and the cut of a long cell never splits one. The width comes from the same walk.
     void AddShown(std::string_view text) {
-        const std::size_t start = text_.size();
+        if (text.size() <= CellLimit && Platform::ShownAsItIsEnd(text) == text.size()) {
+            buffer_.Append(text);
+            return End(static_cast<int>(text.size()));
+        }
+        visible_.clear();
         std::size_t shown;
-        if (!Platform::AppendVisiblePrefix(text_, text, CellLimit, shown)) {
-            text_.resize(start);
-            Platform::AppendVisiblePrefix(text_, text, CellLimit - 1, shown);
-            text_.append(Ellipsis);
+        if (!Platform::AppendVisiblePrefix(visible_, text, CellLimit, shown)) {
+            visible_.clear();
+            Platform::AppendVisiblePrefix(visible_, text, CellLimit - 1, shown);
+            visible_.append(Ellipsis);
             ++shown;
         }
+        buffer_.Append(visible_);
         End(static_cast<int>(shown));
     }
     void EndRow() { ++rows_; }
@@ -113,12 +118,8 @@ class Cells {
     std::size_t Columns() const { return columns_; }
     std::string_view Text(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns_ + column;
-        const std::size_t start = Start(at);
+        const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
         return std::string_view(text_.data() + start, cells_[at].end - start);
-    }
-    // The bytes of all the texts of a row.
-    std::size_t RowBytes(std::size_t row) const {
-        return columns_ == 0 ? 0 : cells_[(row + 1) * columns_ - 1].end - Start(row * columns_);
     }
     int Width(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column].width; }
 
@@ -127,12 +128,12 @@ class Cells {
         std::size_t end;
         int width;
     };
-    void End(int width) { cells_.push_back({text_.size(), width}); }
-    std::size_t Start(std::size_t at) const { return at == 0 ? 0 : cells_[at - 1].end; }
+    void End(int width) { cells_.push_back({buffer_.Size(), width}); }
 
     std::size_t columns_;
     std::size_t rows_ = 0;
-    std::string text_;
+    std::string text_, visible_;
+    TextBuffer buffer_;
     std::vector<Cell> cells_;
 };
 
@@ -151,48 +152,29 @@ Fitted Fit(std::string_view text, int length, int width) {
     return {kept, true, TextWidth(kept) + 1};
 }
 
-char* Put(char* at, std::string_view text) {
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());  // an empty view may hold no text
-    return at + text.size();
-}
-
 // One table line (without its line end); `cell(i)` answers the text of column i and its width,
-// `right[i]` whether it is right-aligned (none are beyond its size), and `textBytes` is at
-// least the bytes of the visible texts. The line is written in place into room for its longest
-// form, then cut to what it took.
+// and `right[i]` whether it is right-aligned (none are beyond its size).
 template <typename Cell>
-void AppendRow(std::string& line, Cell cell, const std::vector<int>& widths, const std::vector<char>& right,
-               int visible, int hidden, bool bold, std::size_t textBytes) {
-    const std::string_view edge = hidden > 0 ? HiddenEdge : Vertical;
-    const std::size_t emphasis = bold ? Bold.size() + Reset.size() : 0;
-    std::size_t room = line.size() + Vertical.size() + edge.size() + textBytes;
-    // For each column a frame, a blank on each side, the cut mark at most, and never more blanks
-    // than its width.
-    for (int i = 0; i < visible; ++i)
-        room += Vertical.size() + 2 + emphasis + Ellipsis.size() +
-                static_cast<std::size_t>(widths[static_cast<std::size_t>(i)]);
-    const std::size_t start = line.size();
-    line.resize(room);
-    char* const begin = line.data();
-    char* at = Put(begin + start, Vertical);
+void AppendRow(TextBuffer& line, Cell cell, const std::vector<int>& widths, const std::vector<char>& right,
+               int visible, int hidden, bool bold) {
+    line.Append(Vertical);
     for (int i = 0; i < visible; ++i) {
         const auto column = static_cast<std::size_t>(i);
-        if (i > 0) at = Put(at, Vertical);
+        if (i > 0) line.Append(Vertical);
         const auto [text, length] = cell(column);
         const Fitted fitted = Fit(text, length, widths[column]);
         const auto blanks = static_cast<std::size_t>(std::max(widths[column] - fitted.length, 0));
         const bool alignRight = column < right.size() && right[column];
-        *at++ = ' ';
-        if (bold) at = Put(at, Bold);
-        if (alignRight) at = static_cast<char*>(std::memset(at, ' ', blanks)) + blanks;
-        at = Put(at, fitted.kept);
-        if (fitted.cut) at = Put(at, Ellipsis);
-        if (!alignRight) at = static_cast<char*>(std::memset(at, ' ', blanks)) + blanks;
-        if (bold) at = Put(at, Reset);
-        *at++ = ' ';
+        line.Append(' ');
+        if (bold) line.Append(Bold);
+        if (alignRight) line.AppendBlanks(blanks);
+        line.Append(fitted.kept);
+        if (fitted.cut) line.Append(Ellipsis);
+        if (!alignRight) line.AppendBlanks(blanks);
+        if (bold) line.Append(Reset);
+        line.Append(' ');
     }
-    at = Put(at, edge);
-    line.resize(static_cast<std::size_t>(at - begin));
+    line.Append(hidden > 0 ? HiddenEdge : Vertical);
 }
 
 // Which data cells are right-aligned: those of the numeric columns.
@@ -230,16 +212,19 @@ void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
         return;
     }
     lines.assign(Border(Separator, widths, visible)).append(Platform::NewLine);
-    const std::vector<char> right = RightAligned(numeric);
-    for (std::size_t row = 0; row < cells.Rows(); ++row) {
-        const auto cell = [&](std::size_t column) {
-            return std::pair(cells.Text(row, column), cells.Width(row, column));
-        };
-        AppendRow(lines, cell, widths, right, visible, hidden, false, cells.RowBytes(row));
-        lines.append(Platform::NewLine);
-        WriteFullBlock(lines, &out);
+    {
+        TextBuffer buffer(lines);
+        const std::vector<char> right = RightAligned(numeric);
+        for (std::size_t row = 0; row < cells.Rows(); ++row) {
+            const auto cell = [&](std::size_t column) {
+                return std::pair(cells.Text(row, column), cells.Width(row, column));
+            };
+            AppendRow(buffer, cell, widths, right, visible, hidden, false);
+            buffer.Append(Platform::NewLine);
+            buffer.WriteFullBlock(&out);
+        }
+        buffer.Flush(out);
     }
-    out.Write(lines);
     out.WriteLine(Border(Bottom, widths, visible));
 }
 
@@ -329,11 +314,10 @@ void TableRenderer::FormatRow(std::string& line, const Row& cells, const std::ve
             column < cells.size() ? std::string_view(cells[column]) : std::string_view();
         return std::pair(text, TextWidth(text));
     };
-    std::size_t textBytes = 0;
-    for (const std::string& text : cells) textBytes += text.size();
+    TextBuffer buffer(line);
     // Header texts are always left-aligned.
-    AppendRow(line, cell, widths, header ? std::vector<char>() : RightAligned(numeric), visible, hidden,
-              header && !noColor, textBytes);
+    AppendRow(buffer, cell, widths, header ? std::vector<char>() : RightAligned(numeric), visible, hidden,
+              header && !noColor);
 }
 
 std::vector<int> TableRenderer::FitWidths(std::vector<int> widths, int maxLineWidth) {

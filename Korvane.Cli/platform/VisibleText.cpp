@@ -18,19 +18,6 @@ bool MayNeedEscape(unsigned char byte) {
     return byte < 0x20 || byte >= 0x7F;
 }
 
-// The end of the run of bytes from `pos` that show as they are: eight at a time while no byte
-// of the eight is below 0x20, 0x7F or above, then one at a time.
-std::size_t PlainRunEnd(std::string_view text, std::size_t pos) {
-    constexpr std::uint64_t Ones = 0x0101010101010101, High = 0x8080808080808080;
-    for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
-        std::memcpy(&word, text.data() + pos, 8);
-        const std::uint64_t del = word ^ (Ones * 0x7F);
-        if (((word | ((word - Ones * 0x20) & ~word) | ((del - Ones) & ~del)) & High) != 0) break;
-    }
-    while (pos < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[pos]))) ++pos;
-    return pos;
-}
-
 // Appends the escape of one control character or invalid byte.
 void AppendEscape(std::string& out, char32_t c, bool validCharacter) {
     if (!validCharacter) {
@@ -64,7 +51,7 @@ bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreak
     shown = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         // Plain ASCII, the common case, goes as a run.
-        const std::size_t run = PlainRunEnd(text, pos);
+        const std::size_t run = ShownAsItIsEnd(text, pos);
         if (run > pos) {
             const std::size_t fit = std::min(run - pos, units - shown);
             out.append(text.data() + pos, fit);
@@ -99,6 +86,18 @@ bool AppendVisible(std::string& out, std::string_view text, LineBreaks lineBreak
 }
 
 }  // namespace
+
+// Eight bytes at a time while no byte of the eight is below 0x20, 0x7F or above, then one at a time.
+std::size_t ShownAsItIsEnd(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t Ones = 0x0101010101010101, High = 0x8080808080808080;
+    for (std::uint64_t word; text.size() - pos >= 8; pos += 8) {
+        std::memcpy(&word, text.data() + pos, 8);
+        const std::uint64_t del = word ^ (Ones * 0x7F);
+        if (((word | ((word - Ones * 0x20) & ~word) | ((del - Ones) & ~del)) & High) != 0) break;
+    }
+    while (pos < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
+}
 
 bool IsTerminalControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||

@@ -24,6 +24,9 @@ std::string VisibleText(std::string_view text, LineBreaks lineBreaks = LineBreak
 // The same, appended to `out`.
 void AppendVisibleText(std::string& out, std::string_view text, LineBreaks lineBreaks = LineBreaks::Escape);
 
+// The end of the run of bytes from `pos` that show as they are: printable ASCII.
+std::size_t ShownAsItIsEnd(std::string_view text, std::size_t pos = 0);
+
 // Appends the visible form of the longest start of the text that takes at most `units` UTF-16
 // code units as shown; it never splits a character or an escape. Answers whether all of the
 // text fitted; `shown` takes the code units appended.
