@@ -346,10 +346,14 @@ const std::vector<std::optional<ColumnValue>>& ItemColumns::Find(const JsonView&
             takenIn_[column] = item_;
             --open;
             const std::vector<std::string>& segments = paths_[column].Segments();
-            std::optional<JsonView> value = entries.Value();
-            for (std::size_t i = 1; value && i < segments.size(); ++i)
-                value = value->IsObject() ? FindMember(*value, segments[i]) : std::nullopt;
-            if (value) values_[column] = ValueOf(*value, scratch_[column]);
+            // The member itself is read below, not a copy: the item's walk goes on from what that learns.
+            const JsonView* value = &entries.Value();
+            std::optional<JsonView> inner;
+            for (std::size_t i = 1; value != nullptr && i < segments.size(); ++i) {
+                inner = value->IsObject() ? FindMember(*value, segments[i]) : std::nullopt;
+                value = inner ? &*inner : nullptr;
+            }
+            if (value != nullptr) values_[column] = ValueOf(*value, scratch_[column]);
         }
     }
     return values_;
