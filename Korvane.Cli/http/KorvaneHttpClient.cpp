@@ -10,6 +10,7 @@
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/PrefaultAhead.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Http {
@@ -19,6 +20,8 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in the class must fit li
 namespace {
 
 constexpr const char* JsonContentType = "Content-Type: application/json; charset=utf-8";
+// A body announced this large has its room mapped in by a second thread while it arrives.
+constexpr std::size_t PrefaultedBody = 8 * 1024 * 1024;
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
@@ -74,6 +77,7 @@ struct ResponseSink {
     bool started = false;
     bool tooLarge = false;
     bool outOfMemory = false;
+    std::optional<Platform::PrefaultAhead> prefault{};
 
     std::size_t Received() const { return body.size() - bodyStart; }
 };
@@ -92,8 +96,8 @@ std::optional<std::size_t> AnnouncedLength(const HttpHeaders& headers) {
 // behind the start of the object that wraps it, so that the wrapping never moves it. An
 // announced length is room made once, so that the body is never moved nor its memory touched
 // twice, with a byte to spare for closing the wrapping. The announcement is believed only up
-// to the limit, and only address space is spent on a false one: untouched memory is never
-// mapped in.
+// to the limit, and little more than address space is spent on a false one: the room of a
+// large body is mapped in only a little ahead of the bytes that fill it.
 void StartBody(ResponseSink& sink) {
     sink.started = true;
     if (sink.paged)
@@ -101,8 +105,10 @@ void StartBody(ResponseSink& sink) {
             sink.body = "{\"pagination\":" + *pagination + ",\"items\":";
             sink.bodyStart = sink.body.size();
         }
-    if (const auto announced = AnnouncedLength(sink.headers))
-        sink.body.reserve(sink.bodyStart + std::min(*announced, sink.limit) + 1);
+    const auto announced = AnnouncedLength(sink.headers);
+    if (!announced) return;
+    sink.body.reserve(sink.bodyStart + std::min(*announced, sink.limit) + 1);
+    if (*announced >= PrefaultedBody) sink.prefault.emplace(sink.body.data(), sink.body.capacity());
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
@@ -117,10 +123,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* target) noexcept {
         // Without an announced length grown eightfold, never beyond the limit: room that no
         // byte fills costs only address space, so large steps spare copying the body and
         // touching its memory anew.
-        if (sink.body.size() + length > sink.body.capacity())
+        if (sink.body.size() + length > sink.body.capacity()) {
+            sink.prefault.reset();  // it maps in the room the body leaves
             sink.body.reserve(std::min(sink.bodyStart + sink.limit,
                                        std::max(sink.body.size() + length, 8 * sink.body.capacity())));
+        }
         sink.body.append(data, length);
+        if (sink.prefault) sink.prefault->Filled(sink.body.size());
     } catch (const std::bad_alloc&) {
         sink.outOfMemory = true;
         return 0;

@@ -274,6 +274,22 @@ TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
     }
 }
 
+// A large body has its room mapped in ahead of it while it arrives, whole or paged.
+TEST_F(HttpClientTest, ALargeAnnouncedBodyArrivesWhole) {
+    std::string body = "[";
+    for (int i = 0; body.size() < (40u << 20); ++i)
+        body += (i ? ",\"" : "\"") + std::to_string(i * 7919) + "\"";
+    body += "]";
+    service_.On("GET", "/large", FakeResponse::Json(body));
+    service_.On("GET", "/paged", FakeResponse::Json(body).Header("x-record-count", "1"));
+    auto& client = Client();
+    const std::string text = client.GetAsync("/large");
+    EXPECT_EQ(text.size(), body.size());
+    EXPECT_TRUE(text == body);
+    const std::string paged = client.GetPagedAsync("/paged");
+    EXPECT_TRUE(paged == R"({"pagination":{"recordCount":1},"items":)" + body + "}");
+}
+
 TEST_F(HttpClientTest, VerboseLog) {
     const std::string esc = "\x1b";
     struct Case {
