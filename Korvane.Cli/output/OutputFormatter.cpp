@@ -315,7 +315,8 @@ constexpr std::array<std::uint8_t, 0x100> YamlLeads = YamlLeadTable();
 // What an invalid sequence is written as: U+FFFD.
 constexpr std::string_view ReplacementUtf8 = "\xEF\xBF\xBD";
 
-void AppendYamlQuoted(TextBuffer& buffer, std::string_view text) {
+// Kept out of the plain path, which most strings take, so that path inlines where it is used.
+[[gnu::noinline]] void AppendYamlQuoted(TextBuffer& buffer, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     buffer.Append('"');
     for (std::size_t pos = 0; pos < text.size();) {
@@ -349,7 +350,7 @@ void AppendYamlQuoted(TextBuffer& buffer, std::string_view text) {
 }
 
 // Plain or quoted, by the same rules for member names and string values.
-void AppendYamlString(TextBuffer& buffer, std::string_view text) {
+inline void AppendYamlString(TextBuffer& buffer, std::string_view text) {
     if (OutputFormatter::NeedsYamlQuoting(text)) {
         AppendYamlQuoted(buffer, text);
     } else {
@@ -402,20 +403,25 @@ void AppendYamlScalar(TextBuffer& buffer, const Node& value) {
     }
 }
 
-// After the name and colon, or the dash: the value on the same line, or its block below.
+// A container after the name and colon, or the dash: its block below, or "{}" or "[]".
 template <typename Node>
-void AppendYamlValue(TextBuffer& buffer, const Node& value, int depth, OutputTarget* out,
-                     RenderedNames& names) {
-    if (value.IsObject() || value.IsArray()) {
-        if (!IsEmptyContainer(value)) {
-            buffer.Append(Platform::NewLine);
-            AppendYamlBlock(buffer, value, depth + 1, out, names);
-            return;
-        }
-        buffer.Append(value.IsObject() ? " {}" : " []");
+[[gnu::noinline]] void AppendYamlContainer(TextBuffer& buffer, const Node& value, int depth,
+                                           OutputTarget* out, RenderedNames& names) {
+    if (!IsEmptyContainer(value)) {
         buffer.Append(Platform::NewLine);
+        AppendYamlBlock(buffer, value, depth + 1, out, names);
         return;
     }
+    buffer.Append(value.IsObject() ? " {}" : " []");
+    buffer.Append(Platform::NewLine);
+}
+
+// After the name and colon, or the dash: a scalar on the same line, which most values are, in
+// the caller's loop; a container apart.
+template <typename Node>
+inline void AppendYamlValue(TextBuffer& buffer, const Node& value, int depth, OutputTarget* out,
+                            RenderedNames& names) {
+    if (value.IsObject() || value.IsArray()) return AppendYamlContainer(buffer, value, depth, out, names);
     buffer.Append(' ');
     AppendYamlScalar(buffer, value);
     buffer.Append(Platform::NewLine);

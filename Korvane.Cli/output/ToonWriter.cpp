@@ -152,8 +152,8 @@ void ToonWriter::AppendChain(TextBuffer& out, TextBuffer& key, const Node& objec
 }
 
 template <typename Node>
-void ToonWriter::AppendKeyed(TextBuffer& out, std::string_view key, const Node& value, int depth,
-                             OutputTarget* target, RenderedNames& names) {
+inline void ToonWriter::AppendKeyed(TextBuffer& out, std::string_view key, const Node& value, int depth,
+                                    OutputTarget* target, RenderedNames& names) {
     if (value.IsArray()) {
         AppendArray(out, key, ListItems(value), depth, target, names);
         return;
@@ -274,7 +274,7 @@ void ToonWriter::AppendListItem(TextBuffer& out, const Node& element, int depth,
 }
 
 template <typename Node>
-void ToonWriter::FormatScalar(TextBuffer& out, const Node& value) {
+inline void ToonWriter::FormatScalar(TextBuffer& out, const Node& value) {
     std::string scratch;
     switch (KindOf(value)) {
         case Json::Kind::String:
@@ -292,7 +292,7 @@ void ToonWriter::FormatScalar(TextBuffer& out, const Node& value) {
     }
 }
 
-void ToonWriter::EncodeString(TextBuffer& out, std::string_view text) {
+inline void ToonWriter::EncodeString(TextBuffer& out, std::string_view text) {
     if (!NeedsQuoting(text)) {
         out.Append(text);
         return;
