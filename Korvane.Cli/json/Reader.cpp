@@ -81,17 +81,25 @@ const char* SkipDigits(const char* p, const char* end) {
     return p;
 }
 
-// Bytes at which a scan through a string has to stop: the closing quote, an escape, a
-// control character (not allowed unescaped) and, unless the text is known to be valid UTF-8,
-// every non-ASCII byte (checked as UTF-8).
-template <bool CheckUtf8>
+// Bytes at which a scan through a string has to stop: always the closing quote and an escape.
+enum class Stops {
+    Escapes,   // no more: text the reader accepted holds no other
+    Controls,  // also a control character, not allowed unescaped
+    Utf8,      // also every non-ASCII byte, checked as UTF-8
+};
+
+template <Stops S>
 bool IsStringStop(unsigned char c) {
-    return c == '"' || c == '\\' || c < 0x20 || (CheckUtf8 && c >= 0x80);
+    return c == '"' || c == '\\' || (S != Stops::Escapes && c < 0x20) || (S == Stops::Utf8 && c >= 0x80);
 }
+
+// The stops of the reader, which checks the text: of UTF-8 as well, or of its grammar only.
+template <bool CheckUtf8>
+constexpr Stops CheckedStops = CheckUtf8 ? Stops::Utf8 : Stops::Controls;
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time: the bulk of a document is string content.
-template <bool CheckUtf8>
+template <Stops S>
 [[gnu::always_inline]] inline const char* SkipPlain(const char* p, const char* end) {
     // With bit 1 flipped, the quote (0x22) becomes the blank (0x20), the control characters stay
     // below it and no other byte comes to or below it: one compare finds both. As signed bytes,
@@ -101,8 +109,9 @@ template <bool CheckUtf8>
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i flipped = _mm_xor_si128(bytes, quoteToBlank);
-        const __m128i stops = CheckUtf8 ? _mm_cmplt_epi8(flipped, _mm_set1_epi8(' ' + 1))
-                                        : _mm_cmpeq_epi8(_mm_min_epu8(flipped, blank), flipped);
+        const __m128i stops = S == Stops::Escapes ? _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))
+                              : S == Stops::Utf8  ? _mm_cmplt_epi8(flipped, _mm_set1_epi8(' ' + 1))
+                                                  : _mm_cmpeq_epi8(_mm_min_epu8(flipped, blank), flipped);
         const unsigned mask =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, _mm_cmpeq_epi8(bytes, backslash))));
         if (mask != 0) {
@@ -112,7 +121,7 @@ template <bool CheckUtf8>
             return stop;
         }
     }
-    while (p != end && !IsStringStop<CheckUtf8>(static_cast<unsigned char>(*p))) ++p;
+    while (p != end && !IsStringStop<S>(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
@@ -137,23 +146,23 @@ const char* SkipBlanks(const char* p, const char* end) {
 }
 #else
 // Whether any of the eight bytes is a stop byte, tested all at once.
-template <bool CheckUtf8>
+template <Stops S>
 bool HasStop(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
     const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     // Exact as an "any byte" test; a byte of 0x80 or more never sets its own bit in below20.
     const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
-    return ((CheckUtf8 ? word & highs : 0) | below20 | hasZero(word ^ (ones * '"')) |
-            hasZero(word ^ (ones * '\\'))) != 0;
+    return ((S == Stops::Utf8 ? word & highs : 0) | (S != Stops::Escapes ? below20 : 0) |
+            hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
 }
 
-template <bool CheckUtf8>
+template <Stops S>
 const char* SkipPlain(const char* p, const char* end) {
     for (std::uint64_t word; end - p >= 8; p += 8) {
         std::memcpy(&word, p, 8);
-        if (HasStop<CheckUtf8>(word)) break;
+        if (HasStop<S>(word)) break;
     }
-    while (p != end && !IsStringStop<CheckUtf8>(static_cast<unsigned char>(*p))) ++p;
+    while (p != end && !IsStringStop<S>(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
@@ -343,7 +352,7 @@ class Reader {
     // escape, else (when building) of a buffer that the next string reuses.
     [[gnu::always_inline]] std::string_view ReadString() {
         const char* open = p_++;
-        const char* stop = SkipPlain<CheckUtf8>(p_, end_);
+        const char* stop = SkipPlain<CheckedStops<CheckUtf8>>(p_, end_);
         if (stop != end_ && *stop == '"') {  // the usual string: nothing to decode or check
             const std::string_view text(p_, static_cast<std::size_t>(stop - p_));
             p_ = stop + 1;
@@ -358,7 +367,7 @@ class Reader {
         const char* run = open + 1;
         unescaped_.clear();
         bool escaped = false;
-        for (;; p_ = SkipPlain<CheckUtf8>(p_, end_)) {
+        for (;; p_ = SkipPlain<CheckedStops<CheckUtf8>>(p_, end_)) {
             if (p_ == end_) Fail(open, "unterminated string");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
@@ -508,15 +517,11 @@ std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, i
 std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, bool& escaped) {
     const char* const end = text.data() + text.size();
     for (const char* p = text.data() + std::min(pos, text.size());;) {
-        p = SkipPlain<false>(p, end);
+        p = SkipPlain<Stops::Escapes>(p, end);
         if (p == end) return text.size();
         if (*p == '"') return static_cast<std::size_t>(p - text.data()) + 1;
-        if (*p == '\\') {
-            escaped = true;  // the backslash and the character it escapes are passed
-            p += std::min<std::ptrdiff_t>(2, end - p);
-        } else {
-            ++p;  // a control character: not in checked text, passed over in any other
-        }
+        escaped = true;  // the backslash and the character it escapes are passed
+        p += std::min<std::ptrdiff_t>(2, end - p);
     }
 }
 

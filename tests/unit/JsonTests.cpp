@@ -345,8 +345,14 @@ TEST(Json, ArrayItemsAreTheTextsAsWritten) {
 
 // The scans of checked text end each value where the reader ends it, whatever follows it.
 TEST(Json, CheckedValuesEndWhereTheReaderEndsThem) {
-    for (const char* text : {R"([true,false,null,-1.5e+3,0,12345678901,"s\"]",{"a":[1,"]"]},[[]],{}])",
-                             "[ true ,\tfalse\n,\rnull , 7 , 1E5\n, \"\" , [ 1 ] ]", "[1]", "[-0.25e-12]"}) {
+    std::vector<std::string> lists = {
+        R"([true,false,null,-1.5e+3,0,12345678901,"s\"]",{"a":[1,"]"]},[[]],{}])",
+        "[ true ,\tfalse\n,\rnull , 7 , 1E5\n, \"\" , [ 1 ] ]", "[1]", "[-0.25e-12]"};
+    // Strings are scanned in blocks: an escaped quote at any offset of a run is passed.
+    for (std::size_t offset = 0; offset < 36; ++offset)
+        lists.push_back("[\"" + std::string(offset, 'a') + "\\\"" + std::string(offset % 5 + 15, 'b') +
+                        "\",1]");
+    for (const std::string& text : lists) {
         const std::string_view list = text;
         const auto items = ArrayItems(list);
         ASSERT_TRUE(items.has_value()) << text;
