@@ -157,23 +157,23 @@ Fitted Fit(std::string_view text, int length, int width) {
 template <typename Cell>
 void AppendRow(TextBuffer& line, Cell cell, const std::vector<int>& widths, const std::vector<char>& right,
                int visible, int hidden, bool bold) {
-    line.Append(Vertical);
+    // The frame and the blanks around it between two cells go as one piece.
+    static constexpr std::string_view First = "\u2502 ", Between = " \u2502 ";
     for (int i = 0; i < visible; ++i) {
         const auto column = static_cast<std::size_t>(i);
-        if (i > 0) line.Append(Vertical);
+        line.Append(i == 0 ? First : Between);
         const auto [text, length] = cell(column);
         const Fitted fitted = Fit(text, length, widths[column]);
         const auto blanks = static_cast<std::size_t>(std::max(widths[column] - fitted.length, 0));
         const bool alignRight = column < right.size() && right[column];
-        line.Append(' ');
         if (bold) line.Append(Bold);
         if (alignRight) line.AppendBlanks(blanks);
         line.Append(fitted.kept);
         if (fitted.cut) line.Append(Ellipsis);
         if (!alignRight) line.AppendBlanks(blanks);
         if (bold) line.Append(Reset);
-        line.Append(' ');
     }
+    line.Append(visible > 0 ? std::string_view(" ") : Vertical);
     line.Append(hidden > 0 ? HiddenEdge : Vertical);
 }
 
