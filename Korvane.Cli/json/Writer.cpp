@@ -111,6 +111,12 @@ class Output {
         c = out.Grow(c.at, size);
 }
 
+// A run's room, by one compare (the buffer is never smaller).
+[[gnu::always_inline]] inline void ReserveRun(Output& out, Cursor& c) {
+    if (c.at > c.limit - RunRoom) [[unlikely]]
+        c = out.Grow(c.at, RunRoom);
+}
+
 // Between tokens: keeps the fixed parts of the next one in room, handing a full block on.
 [[gnu::always_inline]] inline void Service(Output& out, Cursor& c) {
     if (c.at >= c.mark) [[unlikely]]
@@ -137,17 +143,17 @@ constexpr Piece MakePiece(std::string_view text) {
 }
 
 #if defined(__SSE2__)
-// The bytes to escape among sixteen, as a bit mask; '#' shares a test with three of them and
-// is a stop too, written as it is.
+// The bytes to escape among sixteen, as a bit mask. A few others ('#', '^', '|', '~') share
+// their tests and stop a run too, to be written as they are.
 [[gnu::always_inline]] inline unsigned EscapeMask(__m128i bytes) {
     const auto same = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     // One more, the controls, DEL and every non-ASCII byte are below '!' when read as signed.
     __m128i stops = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8('!'));
-    // '"', '#', '&' and '\'' differ in the lowest and the third bit only, '<' and '>' in the second.
+    // '"', '#', '&' and '\'' differ in the lowest and the third bit only; '<', '>', '\\', '^',
+    // '|', '~' (and two controls) in the second, the sixth and the seventh.
     stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~5)), '"'));
-    stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~2)), '<'));
-    stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '+'), same(bytes, '\\')));
-    stops = _mm_or_si128(stops, same(bytes, '`'));
+    stops = _mm_or_si128(stops, same(_mm_and_si128(bytes, _mm_set1_epi8(~0x62)), 0x1C));
+    stops = _mm_or_si128(stops, _mm_or_si128(same(bytes, '+'), same(bytes, '`')));
     return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
 
@@ -156,7 +162,7 @@ constexpr Piece MakePiece(std::string_view text) {
 [[gnu::always_inline]] inline const char* CopyPlainRun(Output& out, Cursor& c, const char* p,
                                                        const char* end) {
     for (; end - p >= 16; p += 16) {
-        Reserve(out, c, RunRoom);
+        ReserveRun(out, c);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(c.at), bytes);
         if (const unsigned mask = EscapeMask(bytes); mask != 0) {
@@ -166,7 +172,7 @@ constexpr Piece MakePiece(std::string_view text) {
         }
         c.at += 16;
     }
-    Reserve(out, c, RunRoom);  // fewer than sixteen bytes are left in the text
+    ReserveRun(out, c);  // fewer than sixteen bytes are left in the text
     while (p != end && !NeedsAttention(static_cast<unsigned char>(*p))) *c.at++ = *p++;
     return p;
 }
@@ -188,11 +194,11 @@ inline const char* CopyPlainRun(Output& out, Cursor& c, const char* p, const cha
     for (std::uint64_t word; end - p >= 8; p += 8) {
         std::memcpy(&word, p, 8);
         if (NeedsEscape(word)) break;
-        Reserve(out, c, RunRoom);
+        ReserveRun(out, c);
         std::memcpy(c.at, p, 8);
         c.at += 8;
     }
-    Reserve(out, c, RunRoom);  // the stop is among the next eight bytes, or the text ends
+    ReserveRun(out, c);  // the stop is among the next eight bytes, or the text ends
     while (p != end && !NeedsAttention(static_cast<unsigned char>(*p))) *c.at++ = *p++;
     return p;
 }
@@ -332,7 +338,7 @@ template <bool InText>
     for (;;) {
         p = CopyPlainRun(out, c, p, end);
         if (p == end || (InText && *p == '"')) return p;
-        Reserve(out, c, RunRoom);
+        ReserveRun(out, c);
         const Step step = PutEscaped(c.at, p, end, InText);
         c.at = step.at;
         p = step.p;
@@ -501,14 +507,14 @@ class TextWriter {
 };
 
 void PutString(Output& out, Cursor& c, std::string_view text) {
-    Reserve(out, c, RunRoom);
+    ReserveRun(out, c);
     *c.at++ = '"';
     PutStringContent<false>(out, c, text.data(), text.data() + text.size());
     *c.at++ = '"';
 }
 
 void WriteValue(Output& out, Cursor& c, const Value& value, bool indented, std::size_t depth) {
-    Reserve(out, c, RunRoom);
+    ReserveRun(out, c);
     switch (value.GetKind()) {
         case Kind::Null:
             std::memcpy(c.at, "null", 4);
@@ -541,7 +547,7 @@ void WriteValue(Output& out, Cursor& c, const Value& value, bool indented, std::
                 if (object) {
                     const auto& [memberName, member] = value.Members()[i];
                     PutString(out, c, memberName);
-                    Reserve(out, c, RunRoom);
+                    ReserveRun(out, c);
                     *c.at++ = ':';
                     if (indented) *c.at++ = ' ';
                     WriteValue(out, c, member, indented, depth + 1);

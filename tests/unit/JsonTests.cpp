@@ -81,8 +81,9 @@ TEST(Json, Escaping) {
 // Runs are copied many bytes at a time: a character to escape at any offset is still escaped,
 // by the writer of a tree and by the writer of checked text alike.
 TEST(Json, EscapesAreFoundAtEveryOffsetOfARun) {
-    for (const std::string_view special : {"\"", "\\", "&", "'", "+", "<", ">", "`", "\x7F", "\x01", "\n",
-                                           "\xC3\xA9", "\xF0\x9F\x98\x80", "%", "=", "?", "~", "!"}) {
+    for (const std::string_view special :
+         {"\"", "\\", "&", "'", "+", "<", ">", "`", "\x7F", "\x01", "\n", "\xC3\xA9", "\xF0\x9F\x98\x80",
+          "%",  "=",  "?", "~", "!", "#", "^", "|"}) {
         std::string alone;
         WriteString(alone, special);
         alone = alone.substr(1, alone.size() - 2);
