@@ -133,6 +133,17 @@ void Validate(std::string_view text, Utf8 utf8 = Utf8::Check);
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth,
                                                         Utf8 utf8 = Utf8::Check);
 
+// The list in checked text: the array as written and each of its items as written, without the
+// blanks around them.
+struct ListText {
+    std::string_view array;
+    std::vector<std::string_view> items;
+};
+// Checks the text as Validate does and answers the list it holds: an array at the top, or the
+// array that is the first member named "items" (by its decoded name) of an object at the top, as
+// a paged result holds its page; none when there is no such array.
+std::optional<ListText> ResultList(std::string_view text, Utf8 utf8 = Utf8::Check);
+
 // Scans of text that Validate accepted, at the reader's speed; on any other text they stay within
 // it. From just after a string's opening quotation mark to just after its closing one (the end of
 // the text when there is none); `escaped` is set when a backslash came on the way.

@@ -183,7 +183,7 @@ struct Skipped {};
 // Recursive descent over the text. Items and members gather on stacks shared by all levels and
 // move into a vector of the exact size when their container closes: a big list then holds no
 // spare capacity. Without `Build` the reader only checks the text, allocating nothing, and can
-// note where each item of an array at the top begins and ends; it is compiled apart, so that
+// note where a list and each of its items begin and end; it is compiled apart, so that
 // checking pays nothing for the tree. With `CheckUtf8` strings are checked as UTF-8.
 template <bool Build, bool CheckUtf8>
 class Reader {
@@ -191,17 +191,20 @@ class Reader {
     // What reading a value answers.
     using Node = std::conditional_t<Build, Value, Skipped>;
 
-    // `topItems`, when given, gathers the items of an array at the top.
-    Reader(std::string_view text, int maxDepth = MaxDepth, std::vector<std::string_view>* topItems = nullptr)
+    // `list`, when given, gathers the bounds of an array at the top and of its items or, with
+    // `itemsMember`, those of the array that is the first member named "items" of an object at
+    // the top.
+    Reader(std::string_view text, int maxDepth = MaxDepth, ListText* list = nullptr, bool itemsMember = false)
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
           maxDepth_(maxDepth),
-          topItems_(topItems) {}
+          list_(list),
+          findItemsMember_(itemsMember) {}
 
     Node ReadDocument() {
         SkipSpace();
-        Node root = ReadValue(0);
+        Node root = ReadRoot();
         SkipSpace();
         if (p_ != end_) Fail(p_, "unexpected " + Describe(p_) + " after the value");
         return root;
@@ -212,7 +215,8 @@ class Reader {
     const char* p_;
     const char* end_;
     const int maxDepth_;
-    std::vector<std::string_view>* const topItems_;
+    ListText* const list_;
+    bool findItemsMember_;
     std::vector<Value> items_;
     std::vector<Member> members_;
     std::string unescaped_;
@@ -297,7 +301,20 @@ class Reader {
         FailFound(p_, expected);
     }
 
+    // The value at the top; the list, when one is gathered, is read apart, so that no other
+    // container pays for looking for it.
+    Node ReadRoot() {
+        if (list_ != nullptr && p_ != end_) {
+            if (*p_ == '[') return ReadArray<true>(1);
+            if (*p_ == '{' && findItemsMember_) return ReadObject<true>(1);
+        }
+        return ReadValue(0);
+    }
+
+    // With `Gather`, the array is the list: its bounds and its items' go to `list_`.
+    template <bool Gather = false>
     [[gnu::noinline]] Node ReadArray(int depth) {
+        const char* open = p_;
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
@@ -305,32 +322,57 @@ class Reader {
                 const char* start = p_;
                 Node item = ReadValue(depth);
                 if constexpr (Build) items_.push_back(std::move(item));
-                if (depth == 1 && topItems_ != nullptr)
-                    topItems_->emplace_back(start, static_cast<std::size_t>(p_ - start));
+                if constexpr (Gather) list_->items.emplace_back(start, static_cast<std::size_t>(p_ - start));
             } while (Next(']', "expected ',' or ']'"));
         }
         ++p_;
+        if constexpr (Gather) list_->array = std::string_view(open, static_cast<std::size_t>(p_ - open));
         return Made([&] { return Value::Array(TakeFrom(items_, base)); });
     }
 
+    // With `FindItems`, the object is at the top and its first member named "items" may be the list.
+    template <bool FindItems = false>
     [[gnu::noinline]] Node ReadObject(int depth) {
         Open(depth);
         const std::size_t base = members_.size();
         if (p_ == end_ || *p_ != '}') {
             do {
                 if (p_ == end_ || *p_ != '"') FailFound(p_, "expected a member name in quotes");
+                [[maybe_unused]] const char* nameStart = p_;
                 const std::string_view name = ReadString();
                 // Only the built member keeps a copy; the next string reuses the escape buffer.
                 auto builtName = Made([name] { return std::string(name); });
                 if (!At(':')) FailFound(p_, "expected ':' after the member name");
                 ++p_;
                 SkipSpace();
-                Node value = ReadValue(depth);
+                Node value = ReadMemberValue<FindItems>(nameStart, depth);
                 if constexpr (Build) members_.emplace_back(std::move(builtName), std::move(value));
             } while (Next('}', "expected ',' or '}'"));
         }
         ++p_;
         return Made([&] { return Value::Object(TakeFrom(members_, base)); });
+    }
+
+    // A member's value, its name quoted at `nameStart`. With `FindItems`, the first member named
+    // "items", however the name is written, is the list when it is an array.
+    template <bool FindItems>
+    Node ReadMemberValue(const char* nameStart, int depth) {
+        if constexpr (FindItems) {
+            if (findItemsMember_ && IsItemsName(nameStart)) {
+                findItemsMember_ = false;
+                if (p_ != end_ && *p_ == '[') return ReadArray<true>(depth + 1);
+            }
+        }
+        return ReadValue(depth);
+    }
+
+    // Whether the name quoted at `nameStart`, before the colon and blanks, is "items".
+    bool IsItemsName(const char* nameStart) const {
+        std::string_view quoted(nameStart, static_cast<std::size_t>(p_ - nameStart));
+        quoted = quoted.substr(0, quoted.find_last_of('"') + 1);
+        // The name has been checked: only its escapes are left to decode.
+        return quoted == "\"items\"" || (quoted.find('\\') != std::string_view::npos &&
+                                         Parse(quoted, Utf8::AlreadyValid).Text() == "items");
     }
 
     [[gnu::always_inline]] void ReadWord(std::string_view word) {
@@ -489,10 +531,10 @@ class Reader {
 // The document read by the reader for `utf8`: each is compiled apart, so that its string scan
 // tests only the bytes it has to.
 template <bool Build>
-auto ReadDocument(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth,
-                  std::vector<std::string_view>* topItems = nullptr) {
-    if (utf8 == Utf8::Check) return Reader<Build, true>(text, maxDepth, topItems).ReadDocument();
-    return Reader<Build, false>(text, maxDepth, topItems).ReadDocument();
+auto ReadDocument(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth, ListText* list = nullptr,
+                  bool itemsMember = false) {
+    if (utf8 == Utf8::Check) return Reader<Build, true>(text, maxDepth, list, itemsMember).ReadDocument();
+    return Reader<Build, false>(text, maxDepth, list, itemsMember).ReadDocument();
 }
 
 }  // namespace
@@ -506,12 +548,17 @@ void Validate(std::string_view text, Utf8 utf8) {
 }
 
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
-    std::vector<std::string_view> items;
-    ReadDocument<false>(text, utf8, maxDepth, &items);
-    std::size_t start = 0;
-    while (start < text.size() && IsSpace(text[start])) ++start;
-    if (start == text.size() || text[start] != '[') return std::nullopt;
-    return items;
+    ListText list;
+    ReadDocument<false>(text, utf8, maxDepth, &list);
+    if (list.array.data() == nullptr) return std::nullopt;
+    return std::move(list.items);
+}
+
+std::optional<ListText> ResultList(std::string_view text, Utf8 utf8) {
+    ListText list;
+    ReadDocument<false>(text, utf8, MaxDepth, &list, true);
+    if (list.array.data() == nullptr) return std::nullopt;
+    return list;
 }
 
 std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, bool& escaped) {

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/output/ListItems.h"
+#include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/RenderedNames.h"
 #include "Korvane.Cli/output/TableRenderer.h"
 #include "Korvane.Cli/output/TextBuffer.h"
@@ -46,7 +49,7 @@ template <typename Node>
                            ", but the target element has type '" + std::string(KindName(actual)) + "'.");
 }
 
-// A paged result prints as a table of its first "items"; anything else is the list itself.
+// A result without a list prints as rows of its first "items" (which is no array), or of itself.
 JsonView ListOf(const JsonView& root) {
     std::string scratch;
     if (root.IsObject()) {
@@ -108,17 +111,18 @@ void WriteColoredValue(const Json::Value& root, bool noColor, OutputTarget& out)
     ColoredJsonRenderer::Write(root, out);
 }
 
-// `out`, when given, takes each full block of what the YAML writers append.
-template <typename Node>
+// `out`, when given, takes each full block of what the YAML writers append. `paged`, when a
+// PagedResult, is the result whose list stands in the object; the type of none costs no test.
+template <typename Node, typename Paged = std::nullptr_t>
 void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputTarget* out,
-                     RenderedNames& names);
+                     RenderedNames& names, Paged paged = nullptr);
 
-template <typename Node>
-void WriteYamlValue(const Node& root, OutputTarget& out) {
+template <typename Node, typename Paged = std::nullptr_t>
+void WriteYamlValue(const Node& root, OutputTarget& out, Paged paged = nullptr) {
     std::string text;
     TextBuffer buffer(text);
     RenderedNames names;
-    AppendYamlBlock(buffer, root, 0, &out, names);
+    AppendYamlBlock(buffer, root, 0, &out, names, paged);
     buffer.Flush(out);
 }
 
@@ -142,6 +146,19 @@ bool WriteItems(OutputType type, const ListItems& items, OutputTarget& out) {
         default:
             return false;
     }
+}
+
+// YAML and TOON of a paged result, its list printed item by item; false for the forms that print
+// rows.
+bool WritePaged(OutputType type, std::string_view resultText, const Json::ListText& list, OutputTarget& out) {
+    if (type != OutputType::Yaml && type != OutputType::Toon) return false;
+    const PagedResult paged(resultText, list);
+    if (type == OutputType::Yaml) {
+        WriteYamlValue(paged.Root(), out, &paged);
+    } else {
+        ToonWriter::WriteDocument(paged, out);
+    }
+    return true;
 }
 
 // YAML and TOON of the whole document, parsed or read in place; false for the other forms.
@@ -403,16 +420,29 @@ void AppendYamlScalar(TextBuffer& buffer, const Node& value) {
     }
 }
 
+// After the name and colon: a list's items in a block below, or "[]" on the same line.
+void AppendYamlListValue(TextBuffer& buffer, const ListItems& items, int depth, OutputTarget* out,
+                         RenderedNames& names) {
+    if (items.Empty()) {
+        buffer.Append(" []");
+        buffer.Append(Platform::NewLine);
+        return;
+    }
+    buffer.Append(Platform::NewLine);
+    AppendYamlList(buffer, items, depth + 1, out, names);
+}
+
 // A container after the name and colon, or the dash: its block below, or "{}" or "[]".
 template <typename Node>
 [[gnu::noinline]] void AppendYamlContainer(TextBuffer& buffer, const Node& value, int depth,
                                            OutputTarget* out, RenderedNames& names) {
+    if (value.IsArray()) return AppendYamlListValue(buffer, ListItems(value), depth, out, names);
     if (!IsEmptyContainer(value)) {
         buffer.Append(Platform::NewLine);
         AppendYamlBlock(buffer, value, depth + 1, out, names);
         return;
     }
-    buffer.Append(value.IsObject() ? " {}" : " []");
+    buffer.Append(" {}");
     buffer.Append(Platform::NewLine);
 }
 
@@ -449,9 +479,9 @@ void AppendYamlList(TextBuffer& buffer, const ListItems& items, int depth, Outpu
     });
 }
 
-template <typename Node>
+template <typename Node, typename Paged>
 void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputTarget* out,
-                     RenderedNames& names) {
+                     RenderedNames& names, Paged paged) {
     if (element.IsArray()) return AppendYamlList(buffer, ListItems(element), depth, out, names);
     if (!element.IsObject()) ThrowWrongKind("'Object' or 'Array'", element);
     if (IsEmptyContainer(element)) {
@@ -475,6 +505,9 @@ void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputT
     std::size_t position = 0;
     ForEachMember(element, [&](std::string_view key, const Node& value) {
         buffer.Append(names.Get(static_cast<std::size_t>(depth), position++, key, appendKey));
+        if constexpr (std::is_same_v<Paged, const PagedResult*>) {
+            if (paged->IsList(value)) return AppendYamlListValue(buffer, paged->Items(), depth, out, names);
+        }
         AppendYamlValue(buffer, value, depth, out, names);
     });
 }
@@ -640,20 +673,20 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
-    // A list at the top is checked whole, then printed item by item.
-    if (const auto texts = Json::ArrayItems(resultText))
-        return WriteCheckedList(resultText, *texts, type, defaultColumns, columnsOverride, noColor, out);
-    // Another shape, a paged object above all, was checked whole by the same call: it is read
+    // One pass checks the whole result and hands out the bounds of its list's items, those of an
+    // array at the top or of a paged result's "items"; they are printed item by item, each read
     // where it stands, never built as a tree.
     const JsonView root(resultText);
-    if (WriteYamlOrToon(type, root, out)) return 0;
-    // The reader hands out the bounds of a list's items in one pass, which costs less than
-    // finding the end of each item in the text.
-    const JsonView list = ListOf(root);
-    if (list.IsArray()) {
-        const auto texts = Json::ArrayItems(list.Raw(), Json::MaxDepth, ResultUtf8);
-        return WriteRows(type, ListItems(*texts), defaultColumns, columnsOverride, noColor, out);
+    if (const auto list = Json::ResultList(resultText)) {
+        if (root.IsArray())
+            return WriteCheckedList(resultText, list->items, type, defaultColumns, columnsOverride, noColor,
+                                    out);
+        if (WritePaged(type, resultText, *list, out)) return 0;
+        return WriteRows(type, ListItems(list->items), defaultColumns, columnsOverride, noColor, out);
     }
+    // Another shape, read where it stands.
+    if (WriteYamlOrToon(type, root, out)) return 0;
+    const JsonView list = ListOf(root);
     return WriteRows(type, ListItems(list), defaultColumns, columnsOverride, noColor, out);
 }
 

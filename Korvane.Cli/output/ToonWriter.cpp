@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <type_traits>
 
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
+#include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/TextBuffer.h"
 #include "Korvane.Cli/output/ToonReader.h"
 #include "Korvane.Cli/platform/Unicode.h"
@@ -112,6 +114,14 @@ void ToonWriter::WriteDocument(const JsonView& root, OutputTarget& out) {
     buffer.Flush(out);
 }
 
+void ToonWriter::WriteDocument(const PagedResult& paged, OutputTarget& out) {
+    std::string text;
+    TextBuffer buffer(text);
+    RenderedNames names;
+    AppendObject(buffer, paged.Root(), 0, &out, names, &paged);
+    buffer.Flush(out);
+}
+
 template <typename Node>
 void ToonWriter::AppendDocument(TextBuffer& out, const Node& root, OutputTarget* target) {
     RenderedNames names;
@@ -125,13 +135,16 @@ void ToonWriter::AppendDocument(TextBuffer& out, const Node& root, OutputTarget*
     }
 }
 
-template <typename Node>
+template <typename Node, typename Paged>
 void ToonWriter::AppendObject(TextBuffer& out, const Node& object, int depth, OutputTarget* target,
-                              RenderedNames& names) {
+                              RenderedNames& names, Paged paged) {
     std::size_t position = 0;
     ForEachMember(object, [&](std::string_view name, const Node& value) {
         // The rendered name holds until the next lookup, which comes after it is written.
         const std::string_view key = names.Get(static_cast<std::size_t>(depth), position++, name, RenderKey);
+        if constexpr (std::is_same_v<Paged, const PagedResult*>) {
+            if (paged->IsList(value)) return AppendArray(out, key, paged->Items(), depth, target, names);
+        }
         if (!HasOneMember(value)) return AppendKeyed(out, key, value, depth, target, names);
         std::string chainText;
         TextBuffer chain(chainText);

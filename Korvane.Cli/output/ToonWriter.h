@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "Korvane.Cli/output/TextBuffer.h"
 
 namespace Korvane::Cli::Output {
+
+class PagedResult;
 
 // Turns a JSON value into TOON: objects as indented "key: value" lines (single-member chains
 // folded into dotted keys), scalar arrays on one line, arrays of uniform flat objects as a
@@ -24,6 +27,8 @@ class ToonWriter {
     // A whole document, parsed or read in place from checked text, handed to `out` in blocks.
     static void WriteDocument(const Json::Value& root, OutputTarget& out);
     static void WriteDocument(const JsonView& root, OutputTarget& out);
+    // A paged result, its list written item by item from the bounds the reader found.
+    static void WriteDocument(const PagedResult& paged, OutputTarget& out);
     // A list at the top, its shape found first and its lines written after, item by item,
     // handed to `out` in blocks.
     static void WriteList(const ListItems& items, OutputTarget& out);
@@ -33,9 +38,11 @@ class ToonWriter {
     // `target`, when given, takes each full block of what is written.
     template <typename Node>
     static void AppendDocument(TextBuffer& out, const Node& root, OutputTarget* target);
-    template <typename Node>
+    // `paged`, when a PagedResult, is the result whose list stands in the object; the type of
+    // none costs no test.
+    template <typename Node, typename Paged = std::nullptr_t>
     static void AppendObject(TextBuffer& out, const Node& object, int depth, OutputTarget* target,
-                             RenderedNames& names);
+                             RenderedNames& names, Paged paged = nullptr);
     // The members of a chain of single-member objects, folded into one dotted key after `key`.
     template <typename Node>
     static void AppendChain(TextBuffer& out, TextBuffer& key, const Node& object, int depth,

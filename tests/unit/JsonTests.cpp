@@ -22,6 +22,7 @@ std::string ErrorOf(std::string_view text, Utf8 utf8 = Utf8::Check) {
     const std::string parsed = ErrorOf(text, [utf8](std::string_view t) { Parse(t, utf8); });
     EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { Validate(t, utf8); }), parsed) << text;
     EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { ArrayItems(t, MaxDepth, utf8); }), parsed) << text;
+    EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { ResultList(t, utf8); }), parsed) << text;
     return parsed;
 }
 
@@ -364,6 +365,36 @@ TEST(Json, CheckedValuesEndWhereTheReaderEndsThem) {
             EXPECT_EQ(escaped, item.front() == '"' && item.find('\\') != std::string_view::npos) << item;
         }
     }
+}
+
+TEST(Json, TheResultListIsAnArrayAtTheTopOrThePagedItems) {
+    const struct {
+        std::string_view text;
+        std::optional<std::string_view> array;
+        std::vector<std::string_view> items;
+    } cases[] = {
+        {" [1, [2]] ", "[1, [2]]", {"1", "[2]"}},
+        {R"({"pagination":{"items":[9]},"items" : [ {"a":[1]} , 2 ],"next":[3]})",
+         R"([ {"a":[1]} , 2 ])",
+         {R"({"a":[1]})", "2"}},
+        // The first member named "items" by its decoded name, whatever comes after it.
+        {R"({"it\u0065ms":[1],"items":[2]})", "[1]", {"1"}},
+        {R"({"items":null,"items":[2]})", std::nullopt, {}},
+        {R"({"items":{}})", std::nullopt, {}},
+        {R"({"itemsX":[1],"Items":[2]})", std::nullopt, {}},
+        {R"({"data":{"items":[1]}})", std::nullopt, {}},
+        {R"({"items":[]})", "[]", {}},
+        {R"("items")", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const auto list = ResultList(c.text);
+        ASSERT_EQ(list.has_value(), c.array.has_value()) << c.text;
+        if (!list) continue;
+        EXPECT_EQ(list->array, *c.array) << c.text;
+        EXPECT_EQ(list->items, c.items) << c.text;
+    }
+    // The whole text is checked, after the list too.
+    EXPECT_THROW(ResultList(R"({"items":[1],"x":tru})"), ParseError);
 }
 
 TEST(Json, DepthLimit) {

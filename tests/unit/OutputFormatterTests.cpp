@@ -229,6 +229,10 @@ TEST(OutputFormatter, AnObjectResultPrintsAsItsParsedTreeWould) {
         R"( { "items" : [ { "id" : "a,b" , "n" : [1, {"k": null}] } , 7 , [ ] ] } )",
         R"({"total":0,"items":[]})",
         R"({"meta":{"deep":{"list":[[{}],{"x":[]}]}},"items":[{"id":true}]})",
+        // The list before other members, alone, of scalars, and a later "items" that is no list.
+        R"({"items":[{"id":1,"a":{"b":"x"}},{"id":2}],"next":{"items":[3]},"after":[1,{"c":2}]})",
+        "{\n  \"items\": [1, \"x\", null, true]\n}\n",
+        R"({"pagination":{},"items":[{"id":"-"},{"id":"\u00e9"}],"items":{"id":4}})",
     };
     for (const std::string& json : objects) {
         const Json::Value root = Json::Parse(json);
