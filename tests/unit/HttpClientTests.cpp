@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -277,7 +278,7 @@ TEST_F(HttpClientTest, ResponsesBecomeTextOrApiErrors) {
 // A large body has its room mapped in ahead of it while it arrives, whole or paged.
 TEST_F(HttpClientTest, ALargeAnnouncedBodyArrivesWhole) {
     std::string body = "[";
-    for (int i = 0; body.size() < (40u << 20); ++i)
+    for (std::int64_t i = 0; body.size() < (40u << 20); ++i)
         body += (i ? ",\"" : "\"") + std::to_string(i * 7919) + "\"";
     body += "]";
     service_.On("GET", "/large", FakeResponse::Json(body));
