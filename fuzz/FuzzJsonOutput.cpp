@@ -6,6 +6,7 @@
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/TableRenderer.h"
+#include "Korvane.Cli/platform/Unicode.h"
 
 using namespace Korvane::Cli;
 using Output::OutputType;
@@ -44,34 +45,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Json::WriteValid(text, size % 2 == 0, [](std::string_view) {});
     } catch (const Json::ParseError&) {
     }
+    // The formatter takes a result as UTF-8 without checking it, as the HTTP client has: text
+    // that is not goes through every form as well, and the tree it is compared with holds the
+    // same bytes.
     Json::Value root;
     try {
-        root = Json::Parse(text);
+        root = Json::Parse(text, Json::Utf8::AlreadyValid);
     } catch (const Json::ParseError&) {
         return 0;
     }
+    // What a list prints as from its parsed tree: an array at the top, or the first "items" of a
+    // paged result, whose other members only YAML, TOON and JSON print.
+    const Json::Value* items = root.IsObject() ? root.Find("items") : &root;
+    const bool hasList = items != nullptr && items->IsArray();
     for (int type = static_cast<int>(OutputType::Table); type <= static_cast<int>(OutputType::Toon); ++type) {
+        const auto form = static_cast<OutputType>(type);
+        const bool whole = form != OutputType::Table && form != OutputType::Markdown &&
+                           form != OutputType::CsvEu && form != OutputType::CsvUs && form != OutputType::Tsv;
         for (const bool noColor : {false, true}) {
-            std::string captured;
-            Output::OutputTarget target(captured, noColor ? std::optional<int>() : std::optional<int>(60));
+            const auto width = noColor ? std::optional<int>() : std::optional<int>(60);
+            std::string listed, object;
+            Output::OutputTarget listTarget(listed, width), objectTarget(object, width);
             // Failures the formatter reports (a scalar where a list is due, say) are errors of
             // the command, not of the program.
+            bool listFailed = false;
             try {
-                if (root.IsArray())
-                    Output::OutputFormatter::WriteList(text, static_cast<OutputType>(type), "id|name",
-                                                       std::nullopt, noColor, target);
-                else
-                    Output::OutputFormatter::WriteObject(text, static_cast<OutputType>(type), noColor,
-                                                         target);
+                Output::OutputFormatter::WriteList(text, form, "id|name", std::nullopt, noColor, listTarget);
             } catch (const std::exception&) {
-                continue;
+                listFailed = true;
             }
-            if (!root.IsArray()) continue;
+            try {
+                Output::OutputFormatter::WriteObject(text, form, noColor, objectTarget);
+            } catch (const std::exception&) {
+            }
+            // No byte that is not UTF-8 gets out as it came.
+            if (!Platform::Unicode::IsValidUtf8(listed) || !Platform::Unicode::IsValidUtf8(object))
+                __builtin_trap();
+            if (listFailed || !hasList) continue;
             std::string fromTree;
-            Output::OutputTarget treeTarget(fromTree,
-                                            noColor ? std::optional<int>() : std::optional<int>(60));
-            WriteFromTree(root, static_cast<OutputType>(type), noColor, treeTarget);
-            if (fromTree != captured) __builtin_trap();
+            Output::OutputTarget treeTarget(fromTree, width);
+            WriteFromTree(whole ? root : *items, form, noColor, treeTarget);
+            if (fromTree != listed) __builtin_trap();
         }
     }
     return 0;

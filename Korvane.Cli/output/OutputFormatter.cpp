@@ -78,6 +78,23 @@ void WriteJsonValue(const Json::Value& root, bool indented, OutputTarget& out) {
 // program wrote: its UTF-8 need not be checked again.
 constexpr Json::Utf8 ResultUtf8 = Json::Utf8::AlreadyValid;
 
+// Whether a form takes a result's UTF-8 unchecked: those whose writers print a byte that is not
+// UTF-8 as U+FFFD, as the JSON writer does, or as its escape (the table). TOON, CSV, TSV and
+// Markdown copy a string's bytes as they stand, and checking them as the text is read costs less
+// than making each string valid as it is written.
+Json::Utf8 ResultUtf8For(OutputType type) {
+    switch (type) {
+        case OutputType::Toon:
+        case OutputType::Markdown:
+        case OutputType::CsvEu:
+        case OutputType::CsvUs:
+        case OutputType::Tsv:
+            return Json::Utf8::Check;
+        default:
+            return ResultUtf8;
+    }
+}
+
 // JSON straight from checked text, never built as a tree.
 void WriteValidJson(std::string_view text, bool indented, OutputTarget& out) {
     Json::WriteValid(text, indented, [&out](std::string_view chunk) { out.Write(chunk); });
@@ -677,7 +694,7 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
     // array at the top or of a paged result's "items"; they are printed item by item, each read
     // where it stands, never built as a tree.
     const JsonView root(resultText);
-    if (const auto list = Json::ResultList(resultText)) {
+    if (const auto list = Json::ResultList(resultText, ResultUtf8For(type))) {
         if (root.IsArray())
             return WriteCheckedList(resultText, list->items, type, defaultColumns, columnsOverride, noColor,
                                     out);
@@ -707,7 +724,7 @@ int OutputFormatter::WriteCheckedList(std::string_view listText,
 int OutputFormatter::WriteObject(std::string_view resultText, OutputType type, bool noColor,
                                  OutputTarget& out) {
     if (WriteText(type, resultText, noColor, out)) return 0;
-    const Json::Value root = Json::Parse(resultText);
+    const Json::Value root = Json::Parse(resultText, ResultUtf8For(type));
     if (!WriteDocument(type, root, noColor, out)) TableRenderer::RenderObject(root, noColor, out);
     return 0;
 }
@@ -766,7 +783,7 @@ std::string OutputFormatter::CsvEscape(std::string_view text, char separator) {
 // ---- YAML --------------------------------------------------------------------------------
 
 int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
-    Json::Validate(resultText);
+    Json::Validate(resultText, ResultUtf8);
     WriteYamlValue(JsonView(resultText), out);
     return 0;
 }

@@ -273,3 +273,48 @@ TEST(OutputFormatter, ACheckedListPrintsAsItsTextDoes) {
         }
     }
 }
+
+TEST(OutputFormatter, ABadByteInAResultPrintsAsTheJsonWriterPrintsItOrIsRefused) {
+    // The HTTP client checks every body; should a byte that is not UTF-8 get through, no form
+    // copies it out as it came.
+    const std::string bad =
+        "a\xFF"
+        "b";
+    const std::string list = R"({"pagination":{},"items":[{"id":")" + bad + R"("}]})";
+    const std::string object = R"({"id":")" + bad + R"("})";
+    const struct {
+        OutputType type;
+        std::optional<std::string> shown;  // none: refused as invalid JSON
+    } cases[] = {
+        {OutputType::Json, "a\\uFFFDb"},
+        {OutputType::CompactJson, "a\\uFFFDb"},
+        {OutputType::Yaml,
+         "\"a\xEF\xBF\xBD"
+         "b\""},
+        {OutputType::Table, "a\\xFFb"},
+        {OutputType::Toon, std::nullopt},
+        {OutputType::Markdown, std::nullopt},
+        {OutputType::CsvUs, std::nullopt},
+        {OutputType::Tsv, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const bool paged : {true, false}) {
+            std::string text;
+            OutputTarget out(text);
+            const auto write = [&] {
+                if (paged) return OutputFormatter::WriteList(list, c.type, "id", {}, true, out);
+                return OutputFormatter::WriteObject(object, c.type, true, out);
+            };
+            // An object prints as a table of its members in the forms without one of their own.
+            if (!c.shown && !(paged || c.type == OutputType::Toon)) continue;
+            if (!c.shown) {
+                EXPECT_THROW(write(), Json::ParseError) << static_cast<int>(c.type);
+                EXPECT_EQ(text, "");
+                continue;
+            }
+            write();
+            EXPECT_NE(text.find(*c.shown), std::string::npos) << text;
+            EXPECT_EQ(text.find(bad), std::string::npos) << text;
+        }
+    }
+}
