@@ -1,6 +1,8 @@
 #include "Korvane.Cli/output/TableRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <limits>
 #include <utility>
 
@@ -121,20 +123,29 @@ class Cells {
         const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
         return std::string_view(text_.data() + start, cells_[at].end - start);
     }
-    int Width(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column].width; }
+    int Width(std::size_t row, std::size_t column) const {
+        const int width = cells_[row * columns_ + column].width;
+        return width == MaxKeptWidth ? TextWidth(Text(row, column)) : width;
+    }
 
   private:
+    // A long list holds hundreds of thousands of cells: each takes 8 bytes, in blocks that are
+    // never moved as the list grows, so its memory is touched once. A width too large to keep
+    // is measured again from the text.
+    static constexpr int MaxKeptWidth = 0xFFFF;
     struct Cell {
-        std::size_t end;
-        int width;
+        std::uint64_t end : 48;
+        std::uint64_t width : 16;
     };
-    void End(int width) { cells_.push_back({buffer_.Size(), width}); }
+    void End(int width) {
+        cells_.push_back({buffer_.Size(), static_cast<std::uint64_t>(std::min(width, MaxKeptWidth))});
+    }
 
     std::size_t columns_;
     std::size_t rows_ = 0;
     std::string text_, visible_;
     TextBuffer buffer_;
-    std::vector<Cell> cells_;
+    std::deque<Cell> cells_;
 };
 
 // A cell's text as it fits its column: a start of the text, followed by the cut mark when the

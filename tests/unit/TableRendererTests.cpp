@@ -196,6 +196,17 @@ TEST(TableRenderer, ObjectViewHidesALongValueColumnOnANarrowTerminal) {
     EXPECT_NE(ObjectTable(json).find(std::string(100, 'x')), std::string::npos);  // not cut
 }
 
+TEST(TableRenderer, AValueWiderThanAKeptWidthIsShownWhole) {
+    // Widths are kept in 16 bits; one beyond them is measured again, so the frame still fits.
+    for (const int length : {0xFFFE, 0xFFFF, 70000}) {
+        const std::string value(static_cast<std::size_t>(length), 'x');
+        const std::string table = ObjectTable("{\"note\":\"" + value + "\"}");
+        EXPECT_TRUE(table.starts_with("┌" + Repeat("─", 7) + "┬" + Repeat("─", length + 2) + "┐\n"))
+            << length;
+        EXPECT_NE(table.find("│ Note  │ " + value + " │\n"), std::string::npos) << length;
+    }
+}
+
 TEST(TableRenderer, DataNeverReachesTheTerminalAsControlCharacters) {
     // An erase-line and carriage return that would overwrite the row, an OSC title that never
     // ends, a C1 CSI and a right-to-left override, in names and values alike.
