@@ -85,8 +85,9 @@ class Output {
     Cursor Grow(char* at, std::size_t size) { return Room(Offset(at), size); }
     void Finish(char* at) {
         used_ = Offset(at);
-        if (sink_ != nullptr && used_ != 0) (*sink_)(std::string_view(text_.data(), used_));
-        if (sink_ != nullptr) used_ = 0;
+        if (sink_ == nullptr) return;
+        if (used_ != 0) (*sink_)(std::string_view(text_.data(), used_));
+        used_ = 0;
     }
 
   private:
