@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,31 @@ inline std::string Quoted(std::string text) {
     text.insert(0, 1, '"');
     text.push_back('"');
     return text;
+}
+
+// A character inserted into a string, and how a writer writes it between quotation marks.
+struct Escaped {
+    std::string_view inserted, escaped;
+};
+
+// A writer's quoting test and escapes look at several bytes at a time: at every place, each of
+// `quoted` gets the string quoted and written as its escape, each of `raw` leaves it as it is,
+// and a no-break space (white space beyond ASCII) gets it quoted only at either end.
+// `write(text)` answers what the writer makes of the string, `lineEnd` after it.
+template <typename Write>
+void ExpectQuotingAtEveryPlace(Write write, std::initializer_list<Escaped> quoted,
+                               std::initializer_list<std::string_view> raw, std::string_view lineEnd) {
+    const std::string end(lineEnd);
+    for (std::size_t place = 0; place <= ScannedPieces.size(); ++place) {
+        for (const Escaped& c : quoted)
+            EXPECT_EQ(write(InsertedAt(place, c.inserted)), Quoted(InsertedAt(place, c.escaped)) + end)
+                << InsertedAt(place, c.inserted);
+        for (const std::string_view r : raw)
+            EXPECT_EQ(write(InsertedAt(place, r)), InsertedAt(place, r) + end) << InsertedAt(place, r);
+        const std::string nbsp = InsertedAt(place, "\xC2\xA0");
+        const bool atEnd = place == 0 || place == ScannedPieces.size();
+        EXPECT_EQ(write(nbsp), (atEnd ? Quoted(nbsp) : nbsp) + end) << place;
+    }
 }
 
 }  // namespace Korvane::Tests

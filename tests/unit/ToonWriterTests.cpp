@@ -6,9 +6,7 @@
 
 using Korvane::Cli::Json::Parse;
 using Korvane::Cli::Output::ToonWriter;
-using Korvane::Tests::InsertedAt;
-using Korvane::Tests::Quoted;
-using Korvane::Tests::ScannedPieces;
+using Korvane::Tests::ExpectQuotingAtEveryPlace;
 
 namespace {
 
@@ -101,23 +99,18 @@ TEST(ToonWriter, QuotingHoldsAtEveryPlace) {
     const auto toon = [](const std::string& text) {
         return ToonWriter::Write(Korvane::Cli::Json::Value::String(text));
     };
-    const struct {
-        std::string inserted, escaped;
-    } quoted[] = {
-        {",", ","},     {":", ":"},    {"]", "]"},          {"\"", "\\\""},
-        {"\\", "\\\\"}, {"\t", "\\t"}, {"\x7f", "\\u007f"}, {"\xC2\x85", "\\u0085"},
-    };
-    for (std::size_t place = 0; place <= ScannedPieces.size(); ++place) {
-        for (const auto& c : quoted)
-            EXPECT_EQ(toon(InsertedAt(place, c.inserted)), Quoted(InsertedAt(place, c.escaped)) + "\n")
-                << InsertedAt(place, c.inserted);
-        for (const std::string raw : {"\xC5\xAB", "\xE4\xB8\xAD", "#", "|"})
-            EXPECT_EQ(toon(InsertedAt(place, raw)), InsertedAt(place, raw) + "\n");
-        // White space beyond ASCII counts at the ends only.
-        const std::string nbsp = InsertedAt(place, "\xC2\xA0");
-        const bool atEnd = place == 0 || place == ScannedPieces.size();
-        EXPECT_EQ(toon(nbsp), (atEnd ? Quoted(nbsp) : nbsp) + "\n") << place;
-    }
+    ExpectQuotingAtEveryPlace(toon,
+                              {
+                                  {",", ","},
+                                  {":", ":"},
+                                  {"]", "]"},
+                                  {"\"", "\\\""},
+                                  {"\\", "\\\\"},
+                                  {"\t", "\\t"},
+                                  {"\x7f", "\\u007f"},
+                                  {"\xC2\x85", "\\u0085"},
+                              },
+                              {"\xC5\xAB", "\xE4\xB8\xAD", "#", "|"}, "\n");
 }
 
 }  // namespace

@@ -9,11 +9,9 @@
 #include "TextPlaces.h"
 
 using namespace Korvane::Cli;
+using Korvane::Tests::ExpectQuotingAtEveryPlace;
 using Output::OutputFormatter;
 using Output::OutputTarget;
-using Korvane::Tests::InsertedAt;
-using Korvane::Tests::Quoted;
-using Korvane::Tests::ScannedPieces;
 
 namespace {
 
@@ -234,29 +232,18 @@ TEST(YamlWriter, QuotingAndEscapes) {
 // The quoting test and the escapes look at several bytes at a time: a character that takes
 // quotes, or an escape, counts wherever it stands, and characters that stay raw stay raw.
 TEST(YamlWriter, QuotingHoldsAtEveryPlace) {
-    const struct {
-        std::string inserted, escaped;
-    } quoted[] = {
-        {":", ":"},
-        {"#", "#"},
-        {"\"", "\\\""},
-        {"\t", "\\t"},
-        {"\x7f", "\\x7F"},
-        {"\xC2\x85", "\\x85"},
-        {"\xE2\x80\xA8", "\\u2028"},
-        {"\xFF", "\xEF\xBF\xBD"},
-    };
-    for (std::size_t place = 0; place <= ScannedPieces.size(); ++place) {
-        for (const auto& c : quoted)
-            EXPECT_EQ(Scalar(InsertedAt(place, c.inserted)), Quoted(InsertedAt(place, c.escaped)))
-                << InsertedAt(place, c.inserted);
-        // Raw, unless white space stands at an end.
-        for (const std::string raw : {"\xC5\xAB", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\\"})
-            EXPECT_EQ(Scalar(InsertedAt(place, raw)), InsertedAt(place, raw));
-        const std::string nbsp = InsertedAt(place, "\xC2\xA0");
-        const bool atEnd = place == 0 || place == ScannedPieces.size();
-        EXPECT_EQ(Scalar(nbsp), atEnd ? Quoted(nbsp) : nbsp) << place;
-    }
+    ExpectQuotingAtEveryPlace(Scalar,
+                              {
+                                  {":", ":"},
+                                  {"#", "#"},
+                                  {"\"", "\\\""},
+                                  {"\t", "\\t"},
+                                  {"\x7f", "\\x7F"},
+                                  {"\xC2\x85", "\\x85"},
+                                  {"\xE2\x80\xA8", "\\u2028"},
+                                  {"\xFF", "\xEF\xBF\xBD"},
+                              },
+                              {"\xC5\xAB", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\\"}, "");
 }
 
 // A document is written from its checked text, not parsed: every tricky string as a name and
