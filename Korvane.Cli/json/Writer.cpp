@@ -484,7 +484,7 @@ class TextWriter {
     // What may follow a number in a valid document.
     static constexpr auto NumberEnds = [] {
         std::array<bool, 256> ends{};
-        for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
+        for (const char c : {',', ']', '}', ' ', '\n', '\r', '\t'})
             ends[static_cast<unsigned char>(c)] = true;
         return ends;
     }();
@@ -496,7 +496,6 @@ class TextWriter {
             // ']' and '}' differ in one bit; blanks are below '!'.
             __m128i stops = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('}'));
             stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
-            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
             stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_set1_epi8('!')));
             if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0)
                 return p + __builtin_ctz(mask);
