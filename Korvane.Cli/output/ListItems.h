@@ -1,7 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/JsonView.h"
@@ -16,7 +17,7 @@ class ListItems {
   public:
     // Any value: another kind than an array has no items.
     explicit ListItems(const Json::Value& list) : list_(&list) {}
-    explicit ListItems(const std::vector<std::string_view>& texts) : texts_(&texts) {}
+    explicit ListItems(std::span<const std::string_view> texts) : texts_(texts), isTexts_(true) {}
     // An array's view; another kind has no items. The view itself is walked, so that it learns
     // its end for the walk around it.
     explicit ListItems(const JsonView& array) : view_(&array) {}
@@ -24,29 +25,36 @@ class ListItems {
 
     bool Empty() const {
         if (list_ != nullptr) return list_->Items().empty();
-        return texts_ != nullptr ? texts_->empty() : !view_->IsArray() || view_->Empty();
+        return isTexts_ ? texts_.empty() : !view_->IsArray() || view_->Empty();
     }
     // False for a parsed value or a view of another kind than an array.
     bool IsArray() const {
         if (list_ != nullptr) return list_->IsArray();
-        return texts_ != nullptr || view_->IsArray();
+        return isTexts_ || view_->IsArray();
     }
     // Calls visit(list) with the parsed value or the view; checked item texts have no such whole.
     template <typename Visit>
     void VisitWhole(Visit&& visit) const {
         if (list_ != nullptr) {
             visit(*list_);
-        } else if (texts_ == nullptr) {
+        } else if (!isTexts_) {
             visit(*view_);
         }
     }
     // The first item, parsed; the list must not be empty.
     Json::Value First() const {
         if (list_ != nullptr) return list_->Items().front();
-        if (texts_ != nullptr) return Json::Parse(texts_->front());
+        if (isTexts_) return Json::Parse(texts_.front());
         JsonView::Entries entries(*view_);
         entries.Next();
         return Json::Parse(entries.Value().Raw());
+    }
+
+    // The checked texts of the items, which chunks of the list can be printed from on their own;
+    // none for a parsed value or a view.
+    std::optional<std::span<const std::string_view>> ItemTexts() const {
+        if (!isTexts_) return std::nullopt;
+        return texts_;
     }
 
     // Each item as it stands: the parsed value, or a view of its checked text, never parsed.
@@ -54,8 +62,8 @@ class ListItems {
     void ForEachInPlace(Visit&& visit) const {
         if (list_ != nullptr) {
             for (const Json::Value& item : list_->Items()) visit(item);
-        } else if (texts_ != nullptr) {
-            for (const std::string_view text : *texts_) visit(JsonView(text));
+        } else if (isTexts_) {
+            for (const std::string_view text : texts_) visit(JsonView(text));
         } else {
             ForEachItem(*view_, visit);
         }
@@ -63,7 +71,8 @@ class ListItems {
 
   private:
     const Json::Value* list_ = nullptr;
-    const std::vector<std::string_view>* texts_ = nullptr;
+    std::span<const std::string_view> texts_;
+    bool isTexts_ = false;
     const JsonView* view_ = nullptr;
 };
 
