@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <exception>
@@ -90,6 +91,11 @@ bool Parallel(std::span<const std::string_view> items, const ChunkPlan& plan) {
     for (const std::string_view item : items)
         if ((bytes += item.size()) >= plan.parallelBytes) return true;
     return false;
+}
+
+unsigned WorkersFor(std::size_t chunks, const ChunkPlan& plan) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min({std::size_t{plan.workers}, chunks, processors}));
 }
 
 void RunInOrder(std::size_t chunks, unsigned workers, std::size_t window,
