@@ -10,6 +10,7 @@
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
+#include "Korvane.Cli/output/ItemsInOrder.h"
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/RenderedNames.h"
@@ -490,10 +491,10 @@ void AppendYamlList(TextBuffer& buffer, const ListItems& items, int depth, Outpu
         buffer.Append("[]");
         buffer.Append(Platform::NewLine);
     }
-    items.ForEachInPlace([&](const auto& item) {
-        AppendYamlItem(buffer, item, depth, out, names);
-        buffer.WriteFullBlock(out);
-    });
+    AppendItemsInOrder(
+        buffer, items, out, names,
+        [depth](TextBuffer& run, const auto& item, std::size_t, RenderedNames& runNames,
+                OutputTarget* runTarget) { AppendYamlItem(run, item, depth, runTarget, runNames); });
 }
 
 template <typename Node, typename Paged>

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Korvane.Cli/output/ByteScan.h"
+#include "Korvane.Cli/output/ItemsInOrder.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/PagedResult.h"
@@ -75,13 +76,65 @@ void Join(TextBuffer& out, const Values& values, Append append) {
     }
 }
 
+// A name that needs no quotes: a letter or '_', then letters, digits and '_'.
+bool IsIdentifier(std::string_view text) {
+    if (text.empty()) return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const bool first = pos == 0;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {  // ASCII without a lookup
+            ++pos;
+            const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+            if (!letter && (first || byte < '0' || byte > '9')) return false;
+            continue;
+        }
+        const char32_t c = Unicode::DecodeUtf8(text, pos);
+        if (!(first ? Unicode::IsLetter(c) : Unicode::IsLetterOrDigit(c))) return false;
+    }
+    return true;
+}
+
 // How an array is written: on one line when it holds scalars only; as a table when every item
 // is a non-empty object of scalars with the same names in the same order, all identifiers (the
-// fields); else item by item.
-struct ArrayShape {
+// fields); else item by item. Each item is told apart from the others, so that a run of items
+// answers its own fit and the runs' fits are folded in order.
+struct ItemsFit {
     bool scalars = true;
     bool tabular = true;
+
+    // What an item, after those taken so far, leaves of the shape the fields head.
+    template <typename Node>
+    void Take(const Node& item, const std::vector<std::string>& fields) {
+        if (item.IsObject() || item.IsArray()) scalars = false;
+        if (!tabular) return;
+        std::size_t field = 0;
+        ForEachMember(item, [&](std::string_view name, const auto& value) {
+            if (field >= fields.size() || name != fields[field] || value.IsObject() || value.IsArray())
+                tabular = false;
+            ++field;
+        });
+        if (!item.IsObject() || field != fields.size()) tabular = false;
+    }
+    void Fold(const ItemsFit& run) {
+        scalars = scalars && run.scalars;
+        tabular = tabular && run.tabular;
+    }
+};
+
+struct ArrayShape {
+    std::size_t count = 0;
     std::vector<std::string> fields;
+    ItemsFit fit;
+
+    // The fields the first item heads a table with, if it can.
+    template <typename Node>
+    void Head(const Node& first) {
+        fit.tabular = first.IsObject() && !IsEmptyContainer(first);
+        ForEachMember(first, [&](std::string_view name, const auto&) {
+            if (!IsIdentifier(name)) fit.tabular = false;
+            fields.emplace_back(name);
+        });
+    }
 };
 
 }  // namespace
@@ -200,62 +253,46 @@ void ToonWriter::AppendArray(TextBuffer& out, std::string_view key, const ListIt
         return;
     }
     ArrayShape shape;
-    std::size_t count = 0;
     items.ForEachInPlace([&](const auto& item) {
-        ++count;
-        if (item.IsObject() || item.IsArray()) shape.scalars = false;
-        if (count == 1) {
-            shape.tabular = item.IsObject() && !IsEmptyContainer(item);
-            ForEachMember(item, [&](std::string_view name, const auto&) {
-                if (!IsIdentifier(name)) shape.tabular = false;
-                shape.fields.emplace_back(name);
-            });
-        }
-        if (!shape.tabular) return;
-        std::size_t field = 0;
-        ForEachMember(item, [&](std::string_view name, const auto& value) {
-            if (field >= shape.fields.size() || name != shape.fields[field] || value.IsObject() ||
-                value.IsArray())
-                shape.tabular = false;
-            ++field;
-        });
-        if (!item.IsObject() || field != shape.fields.size()) shape.tabular = false;
+        if (shape.count == 0) shape.Head(item);
+        ++shape.count;
+        shape.fit.Take(item, shape.fields);
     });
     char digits[24];
     out.Append('[');
-    out.Append(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, count).ptr - digits));
+    out.Append(
+        std::string_view(digits, std::to_chars(digits, digits + sizeof digits, shape.count).ptr - digits));
     out.Append(']');
-    if (shape.scalars) {
+    if (shape.fit.scalars) {
         out.Append(": ");
-        bool firstItem = true;
-        items.ForEachInPlace([&](const auto& item) {
-            if (!firstItem) out.Append(',');
-            firstItem = false;
-            FormatScalar(out, item);
-            out.WriteFullBlock(target);
-        });
+        AppendItemsInOrder(
+            out, items, target, names,
+            [](TextBuffer& run, const auto& item, std::size_t index, RenderedNames&, OutputTarget*) {
+                if (index > 0) run.Append(',');
+                FormatScalar(run, item);
+            });
         out.Append('\n');
-    } else if (shape.tabular) {
+    } else if (shape.fit.tabular) {
         out.Append('{');
         Join(out, shape.fields, [&out](const std::string& field) { out.Append(field); });
         out.Append("}:\n");
-        items.ForEachInPlace([&](const auto& item) {
-            Indent(out, depth + 1);
-            bool firstField = true;
-            ForEachMember(item, [&](std::string_view, const auto& value) {
-                if (!firstField) out.Append(',');
-                firstField = false;
-                FormatScalar(out, value);
+        AppendItemsInOrder(
+            out, items, target, names,
+            [depth](TextBuffer& run, const auto& item, std::size_t, RenderedNames&, OutputTarget*) {
+                Indent(run, depth + 1);
+                bool firstField = true;
+                ForEachMember(item, [&](std::string_view, const auto& value) {
+                    if (!firstField) run.Append(',');
+                    firstField = false;
+                    FormatScalar(run, value);
+                });
+                run.Append('\n');
             });
-            out.Append('\n');
-            out.WriteFullBlock(target);
-        });
     } else {
         out.Append(":\n");
-        items.ForEachInPlace([&](const auto& item) {
-            AppendListItem(out, item, depth + 1, names);
-            out.WriteFullBlock(target);
-        });
+        AppendItemsInOrder(out, items, target, names,
+                           [depth](TextBuffer& run, const auto& item, std::size_t, RenderedNames& runNames,
+                                   OutputTarget*) { AppendListItem(run, item, depth + 1, runNames); });
     }
 }
 
@@ -350,23 +387,6 @@ bool ToonWriter::NeedsQuoting(std::string_view text) {
 bool ToonWriter::IsNumericLike(std::string_view text) {
     return !text.empty() && NumberLeads[static_cast<unsigned char>(text.front())] &&
            ToonReader::IsNumberToken(text);
-}
-
-bool ToonWriter::IsIdentifier(std::string_view text) {
-    if (text.empty()) return false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const bool first = pos == 0;
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte < 0x80) {  // ASCII without a lookup
-            ++pos;
-            const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
-            if (!letter && (first || byte < '0' || byte > '9')) return false;
-            continue;
-        }
-        const char32_t c = Unicode::DecodeUtf8(text, pos);
-        if (!(first ? Unicode::IsLetter(c) : Unicode::IsLetterOrDigit(c))) return false;
-    }
-    return true;
 }
 
 void ToonWriter::Escape(TextBuffer& out, std::string_view text) {

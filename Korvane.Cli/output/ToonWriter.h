@@ -66,7 +66,6 @@ class ToonWriter {
     static void EncodeKeySegment(TextBuffer& out, std::string_view segment);
     static bool NeedsQuoting(std::string_view text);
     static bool IsNumericLike(std::string_view text);
-    static bool IsIdentifier(std::string_view text);
     // The text with its escapes, without the surrounding quotation marks.
     static void Escape(TextBuffer& out, std::string_view text);
 };
