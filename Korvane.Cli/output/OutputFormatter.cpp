@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
 
 #include "Korvane.Cli/output/ByteScan.h"
+#include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/ColoredJsonRenderer.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/output/ItemsInOrder.h"
@@ -532,40 +534,40 @@ void AppendYamlBlock(TextBuffer& buffer, const Node& element, int depth, OutputT
 
 // ---- tables as text ----------------------------------------------------------------------
 
-// Lines of cells between fixed texts: Markdown, CSV and TSV, handed to the target in blocks.
+// The fixed texts of a form of lines of cells (Markdown, CSV, TSV) and how it escapes a cell.
 // Files and pipes get the data exact; a terminal shows its control characters as escapes,
 // keeping the line breaks that these forms carry inside a cell.
 template <typename Escape>
+struct LineForm {
+    std::string_view open, separator, close;
+    Escape escape;
+    bool terminal;
+};
+
+// Appends lines of cells to a text. Each run of items has its own, so that runs of a long list
+// are written apart.
+template <typename Escape>
 class CellLines {
   public:
-    CellLines(OutputTarget& out, std::string_view open, std::string_view separator, std::string_view close,
-              Escape escape)
-        : out_(out),
-          terminal_(out.IsTerminal()),
-          open_(open),
-          separator_(separator),
-          close_(close),
-          escape_(escape),
-          buffer_(text_) {}
+    CellLines(const LineForm<Escape>& form, std::string& text) : form_(form), buffer_(text) {}
 
     // One line of `count` cells; `cell(i)` answers the text of cell i, valid until the next call.
     template <typename Cell>
     void Line(std::size_t count, Cell cell) {
-        buffer_.Append(open_);
+        buffer_.Append(form_.open);
         for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0) buffer_.Append(separator_);
+            if (i > 0) buffer_.Append(form_.separator);
             const std::string_view text = cell(i);
-            if (terminal_) {
+            if (form_.terminal) {
                 visible_.clear();
                 Platform::AppendVisibleText(visible_, text, Platform::LineBreaks::Keep);
-                escape_(buffer_, visible_);
+                form_.escape(buffer_, visible_);
             } else {
-                escape_(buffer_, text);
+                form_.escape(buffer_, text);
             }
         }
-        buffer_.Append(close_);
+        buffer_.Append(form_.close);
         buffer_.Append(Platform::NewLine);
-        buffer_.WriteFullBlock(&out_);
     }
 
     void Headers(const std::vector<std::string>& columns) {
@@ -576,33 +578,55 @@ class CellLines {
         });
     }
 
-    // A line per item of the list, after what was written so far; a list that is not an array
-    // is refused once the header is out.
-    void Items(const ListItems& list, const std::vector<std::string>& columns) {
-        Flush();
-        if (!list.IsArray()) list.VisitWhole([](const auto& other) { ThrowWrongKind("'Array'", other); });
-        ItemColumns found(columns);
-        std::string scratch;
-        list.ForEachInPlace([&](const auto& item) {
-            const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
-            Line(columns.size(), [&](std::size_t i) {
-                return values[i] ? ColumnResolver::CellText(*values[i], found.Paths()[i], scratch)
-                                 : std::string_view();
-            });
+    // The line of one item; `found` serves the items of one run, in order.
+    template <typename Node>
+    void Item(const Node& item, ItemColumns& found) {
+        const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
+        Line(values.size(), [&](std::size_t i) {
+            return values[i] ? ColumnResolver::CellText(*values[i], found.Paths()[i], scratch_)
+                             : std::string_view();
         });
-        Flush();
     }
 
-  private:
-    void Flush() { buffer_.Flush(out_); }
+    void WriteFullBlock(OutputTarget& out) { buffer_.WriteFullBlock(&out); }
+    void Flush(OutputTarget& out) { buffer_.Flush(out); }
 
-    OutputTarget& out_;
-    const bool terminal_;
-    const std::string_view open_, separator_, close_;
-    Escape escape_;
-    std::string text_, visible_;
+  private:
+    const LineForm<Escape>& form_;
+    std::string visible_, scratch_;
     TextBuffer buffer_;
 };
+
+// The header line, Markdown's rule below it, then a line per item; a list that is not an array
+// is refused once the header is out. Checked item texts are written in runs, on worker threads
+// when the list is long.
+template <typename Escape>
+void WriteCellLines(const LineForm<Escape>& form, bool rule, const ListItems& list,
+                    const std::vector<std::string>& columns, OutputTarget& out) {
+    std::string text;
+    {
+        CellLines lines(form, text);
+        lines.Headers(columns);
+        if (rule) lines.Line(columns.size(), [](std::size_t) { return std::string_view("---"); });
+        lines.Flush(out);
+    }
+    if (!list.IsArray()) list.VisitWhole([](const auto& other) { ThrowWrongKind("'Array'", other); });
+    if (const auto texts = list.ItemTexts()) {
+        const auto writeRun = [&](std::string& runText, std::span<const std::string_view> run, std::size_t) {
+            CellLines lines(form, runText);
+            ItemColumns found(columns);
+            for (const std::string_view item : run) lines.Item(JsonView(item), found);
+        };
+        return WriteInChunks(*texts, writeRun, out);
+    }
+    CellLines lines(form, text);
+    ItemColumns found(columns);
+    list.ForEachInPlace([&](const auto& item) {
+        lines.Item(item, found);
+        lines.WriteFullBlock(out);
+    });
+    lines.Flush(out);
+}
 
 void AppendMarkdownCell(TextBuffer& out, std::string_view text) {
     for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1)) {
@@ -639,18 +663,15 @@ class CsvCell {
 };
 
 int WriteMarkdown(const ListItems& list, const std::vector<std::string>& columns, OutputTarget& out) {
-    CellLines lines(out, "| ", " | ", " |", AppendMarkdownCell);
-    lines.Headers(columns);
-    lines.Line(columns.size(), [](std::size_t) { return std::string_view("---"); });
-    lines.Items(list, columns);
+    const LineForm form{"| ", " | ", " |", AppendMarkdownCell, out.IsTerminal()};
+    WriteCellLines(form, true, list, columns, out);
     return 0;
 }
 
 int WriteSeparated(const ListItems& list, const std::vector<std::string>& columns, char separator,
                    OutputTarget& out) {
-    CellLines lines(out, "", std::string_view(&separator, 1), "", CsvCell(separator));
-    lines.Headers(columns);
-    lines.Items(list, columns);
+    const LineForm form{"", std::string_view(&separator, 1), "", CsvCell(separator), out.IsTerminal()};
+    WriteCellLines(form, false, list, columns, out);
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <span>
 #include <utility>
 
+#include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/TextBuffer.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
@@ -85,11 +87,48 @@ TableRenderer::Row FieldRow(std::string_view label, const Json::Value& value) {
     return {Platform::VisibleText(label), Platform::VisibleText(TableRenderer::FormatValue(value))};
 }
 
-// The shown cells of a table's rows in one text, each with its end and its width: a long list
-// costs no allocation per cell, and each width is measured once.
+// The shown cells of a run of a table's rows in one text, each with its end and its width, and
+// the widest cell of each column: a long list costs no allocation per cell, and each width is
+// measured once. A CellWriter fills it.
 class Cells {
   public:
-    explicit Cells(std::size_t columns) : columns_(columns), buffer_(text_) {}
+    explicit Cells(std::size_t columns) : columns_(columns), widths_(columns) {}
+
+    std::size_t Rows() const { return rows_; }
+    std::string_view Text(std::size_t row, std::size_t column) const {
+        const std::size_t at = row * columns_ + column;
+        const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
+        return std::string_view(text_.data() + start, cells_[at].end - start);
+    }
+    int Width(std::size_t row, std::size_t column) const {
+        const int width = cells_[row * columns_ + column].width;
+        return width == MaxKeptWidth ? TextWidth(Text(row, column)) : width;
+    }
+    // By column, the width of its widest cell, 0 when there are none.
+    const std::vector<int>& Widths() const { return widths_; }
+
+  private:
+    friend class CellWriter;
+    // A long list holds hundreds of thousands of cells: each takes 8 bytes, in blocks that are
+    // never moved as the list grows, so its memory is touched once. A width too large to keep
+    // is measured again from the text.
+    static constexpr int MaxKeptWidth = 0xFFFF;
+    struct Cell {
+        std::uint64_t end : 48;
+        std::uint64_t width : 16;
+    };
+
+    std::size_t columns_;
+    std::size_t rows_ = 0;
+    std::vector<int> widths_;
+    std::string text_;
+    std::deque<Cell> cells_;
+};
+
+// Appends cells to a Cells, row by row; the cells hold exactly their text once it is gone.
+class CellWriter {
+  public:
+    explicit CellWriter(Cells& cells) : cells_(cells), buffer_(cells.text_) {}
 
     // A cell already fit to be shown.
     void Add(std::string_view shown) {
@@ -114,38 +153,57 @@ class Cells {
         buffer_.Append(visible_);
         End(static_cast<int>(shown));
     }
-    void EndRow() { ++rows_; }
-
-    std::size_t Rows() const { return rows_; }
-    std::size_t Columns() const { return columns_; }
-    std::string_view Text(std::size_t row, std::size_t column) const {
-        const std::size_t at = row * columns_ + column;
-        const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
-        return std::string_view(text_.data() + start, cells_[at].end - start);
-    }
-    int Width(std::size_t row, std::size_t column) const {
-        const int width = cells_[row * columns_ + column].width;
-        return width == MaxKeptWidth ? TextWidth(Text(row, column)) : width;
+    void EndRow() {
+        ++cells_.rows_;
+        column_ = 0;
     }
 
   private:
-    // A long list holds hundreds of thousands of cells: each takes 8 bytes, in blocks that are
-    // never moved as the list grows, so its memory is touched once. A width too large to keep
-    // is measured again from the text.
-    static constexpr int MaxKeptWidth = 0xFFFF;
-    struct Cell {
-        std::uint64_t end : 48;
-        std::uint64_t width : 16;
-    };
     void End(int width) {
-        cells_.push_back({buffer_.Size(), static_cast<std::uint64_t>(std::min(width, MaxKeptWidth))});
+        int& widest = cells_.widths_[column_++];
+        widest = std::max(widest, width);
+        cells_.cells_.push_back(
+            {buffer_.Size(), static_cast<std::uint64_t>(std::min(width, Cells::MaxKeptWidth))});
     }
 
-    std::size_t columns_;
-    std::size_t rows_ = 0;
-    std::string text_, visible_;
+    Cells& cells_;
+    std::size_t column_ = 0;
+    std::string visible_;
     TextBuffer buffer_;
-    std::deque<Cell> cells_;
+};
+
+// The cells of a table's rows, in runs of consecutive rows made apart, and the widest cell of
+// each column over all of them.
+class TableCells {
+  public:
+    explicit TableCells(std::size_t columns) : widths_(columns) {}
+
+    void Add(Cells&& run) {
+        for (std::size_t i = 0; i < widths_.size(); ++i) widths_[i] = std::max(widths_[i], run.Widths()[i]);
+        firstRows_.push_back(rows_);
+        rows_ += run.Rows();
+        runs_.push_back(std::move(run));
+    }
+
+    std::size_t Rows() const { return rows_; }
+    const std::vector<int>& Widths() const { return widths_; }
+    // Calls row(cells, rowInCells) for each of the `count` rows from row `first`, in order.
+    template <typename Row>
+    void ForEachRow(std::size_t first, std::size_t count, Row row) const {
+        auto run = static_cast<std::size_t>(std::upper_bound(firstRows_.begin(), firstRows_.end(), first) -
+                                            firstRows_.begin()) -
+                   1;
+        for (std::size_t at = first; at < first + count; ++at) {
+            while (at - firstRows_[run] >= runs_[run].Rows()) ++run;
+            row(runs_[run], at - firstRows_[run]);
+        }
+    }
+
+  private:
+    std::size_t rows_ = 0;
+    std::vector<int> widths_;
+    std::vector<std::size_t> firstRows_;
+    std::vector<Cells> runs_;
 };
 
 // A cell's text as it fits its column: a start of the text, followed by the cut mark when the
@@ -193,16 +251,39 @@ std::vector<char> RightAligned(const std::optional<std::vector<bool>>& numeric) 
     return numeric ? std::vector<char>(numeric->begin(), numeric->end()) : std::vector<char>();
 }
 
-void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
-                 const std::optional<std::vector<bool>>& numeric, bool noColor, OutputTarget& out) {
+// Where a table's columns stand and how its data cells align.
+struct Layout {
+    std::vector<int> widths;  // -1 for a hidden column
+    std::vector<char> right;
+    int visible, hidden;
+};
+
+// The lines of the `count` data rows from row `first`; `out`, when given, takes each full block.
+void AppendRows(TextBuffer& lines, const TableCells& cells, std::size_t first, std::size_t count,
+                const Layout& layout, OutputTarget* out) {
+    if (count == 0) return;
+    cells.ForEachRow(first, count, [&](const Cells& run, std::size_t row) {
+        const auto cell = [&](std::size_t column) {
+            return std::pair(run.Text(row, column), run.Width(row, column));
+        };
+        AppendRow(lines, cell, layout.widths, layout.right, layout.visible, layout.hidden, false);
+        lines.Append(Platform::NewLine);
+        lines.WriteFullBlock(out);
+    });
+}
+
+// Writes the table. Given the items its rows were made from, one row each, the rows' lines are
+// laid out in runs of those items, on worker threads when the list is long.
+void RenderCells(const std::vector<std::string>& headers, const TableCells& cells,
+                 const std::optional<std::vector<bool>>& numeric, bool noColor, OutputTarget& out,
+                 std::optional<std::span<const std::string_view>> items = std::nullopt) {
     // An empty table without columns still needs a frame wide enough for its notice.
     if (headers.empty() && cells.Rows() == 0)
-        return RenderCells({std::string()}, Cells(1), numeric, noColor, out);
+        return RenderCells({std::string()}, TableCells(1), numeric, noColor, out);
     std::vector<int> widths;
     widths.reserve(headers.size());
-    for (const std::string& header : headers) widths.push_back(TextWidth(header));
-    for (std::size_t row = 0; row < cells.Rows(); ++row)
-        for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = std::max(widths[i], cells.Width(row, i));
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        widths.push_back(std::max(TextWidth(headers[i]), cells.Widths()[i]));
 
     const std::optional<int> terminal = out.TerminalWidth();
     widths = TableRenderer::FitWidths(std::move(widths), terminal ? std::max(*terminal, MinimumLineWidth)
@@ -222,21 +303,54 @@ void RenderCells(const std::vector<std::string>& headers, const Cells& cells,
         WriteNoResults(widths, visible, hidden > 0 ? HiddenEdge : Vertical, out);
         return;
     }
-    lines.assign(Border(Separator, widths, visible)).append(Platform::NewLine);
-    {
+    out.WriteLine(Border(Separator, widths, visible));
+    const Layout layout{std::move(widths), RightAligned(numeric), visible, hidden};
+    if (items) {
+        const auto writeRun = [&](std::string& text, std::span<const std::string_view> run,
+                                  std::size_t first) {
+            TextBuffer buffer(text);
+            AppendRows(buffer, cells, first, run.size(), layout, nullptr);
+        };
+        WriteInChunks(*items, writeRun, out);
+    } else {
+        lines.clear();
         TextBuffer buffer(lines);
-        const std::vector<char> right = RightAligned(numeric);
-        for (std::size_t row = 0; row < cells.Rows(); ++row) {
-            const auto cell = [&](std::size_t column) {
-                return std::pair(cells.Text(row, column), cells.Width(row, column));
-            };
-            AppendRow(buffer, cell, widths, right, visible, hidden, false);
-            buffer.Append(Platform::NewLine);
-            buffer.WriteFullBlock(&out);
-        }
+        AppendRows(buffer, cells, 0, cells.Rows(), layout, &out);
         buffer.Flush(out);
     }
-    out.WriteLine(Border(Bottom, widths, visible));
+    out.WriteLine(Border(Bottom, layout.widths, visible));
+}
+
+// The cells of a run of a list's items, and by column whether the first of them with a value
+// other than null there holds a number (none where none has one).
+struct ItemCells {
+    Cells cells;
+    std::vector<std::optional<bool>> numeric;
+};
+
+// forEachItem(add) calls add(item) for each item of the run, in order.
+template <typename ForEachItem>
+ItemCells MakeItemCells(const std::vector<std::string>& columns, ForEachItem forEachItem) {
+    ItemCells made{Cells(columns.size()), std::vector<std::optional<bool>>(columns.size())};
+    {
+        CellWriter writer(made.cells);
+        ItemColumns found(columns);
+        std::string scratch;
+        forEachItem([&](const auto& item) {
+            const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                std::string_view cell;
+                if (values[i]) {
+                    if (!made.numeric[i] && values[i]->kind != Json::Kind::Null)
+                        made.numeric[i] = values[i]->kind == Json::Kind::Number;
+                    cell = ColumnResolver::CellText(*values[i], found.Paths()[i], scratch);
+                }
+                writer.AddShown(cell);
+            }
+            writer.EndRow();
+        });
+    }
+    return made;
 }
 
 }  // namespace
@@ -253,28 +367,30 @@ void TableRenderer::RenderArray(const ListItems& list, const std::vector<std::st
     headers.reserve(columns.size());
     for (const std::string& column : columns)
         headers.push_back(Platform::VisibleText(ColumnResolver::Header(column)));
-    Cells cells(columns.size());
+    TableCells cells(columns.size());
     // A column is numeric when the first item with a non-null value there holds a number.
     std::vector<std::optional<bool>> numeric(columns.size());
-    ItemColumns found(columns);
-    std::string scratch;
-    list.ForEachInPlace([&](const auto& item) {
-        const std::vector<std::optional<ColumnValue>>& values = found.Find(item);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            std::string_view cell;
-            if (values[i]) {
-                if (!numeric[i] && values[i]->kind != Json::Kind::Null)
-                    numeric[i] = values[i]->kind == Json::Kind::Number;
-                cell = ColumnResolver::CellText(*values[i], found.Paths()[i], scratch);
-            }
-            cells.AddShown(cell);
-        }
-        cells.EndRow();
-    });
+    const auto keep = [&](ItemCells&& made) {
+        for (std::size_t i = 0; i < numeric.size(); ++i)
+            if (!numeric[i]) numeric[i] = made.numeric[i];
+        cells.Add(std::move(made.cells));
+    };
+    // Checked item texts are made into cells in runs, on worker threads when the list is long.
+    const auto texts = list.ItemTexts();
+    if (texts) {
+        const auto makeRun = [&](std::span<const std::string_view> run, std::size_t) {
+            return MakeItemCells(columns, [run](const auto& add) {
+                for (const std::string_view item : run) add(JsonView(item));
+            });
+        };
+        ForEachChunkInOrder(*texts, makeRun, keep);
+    } else {
+        keep(MakeItemCells(columns, [&list](const auto& add) { list.ForEachInPlace(add); }));
+    }
     std::vector<bool> numericColumns;
     numericColumns.reserve(numeric.size());
     for (const std::optional<bool>& decided : numeric) numericColumns.push_back(decided.value_or(false));
-    RenderCells(headers, cells, numericColumns, noColor, out);
+    RenderCells(headers, cells, numericColumns, noColor, out, texts);
 }
 
 void TableRenderer::RenderObject(const Json::Value& object, bool noColor, OutputTarget& out) {
@@ -308,12 +424,17 @@ void TableRenderer::RenderTable(const std::vector<std::string>& headers, const s
                                 const std::optional<std::vector<bool>>& numeric, bool noColor,
                                 OutputTarget& out) {
     // Cells beyond the headers are never shown; missing ones show empty.
-    Cells cells(headers.size());
-    for (const Row& row : rows) {
-        for (std::size_t i = 0; i < headers.size(); ++i)
-            cells.Add(i < row.size() ? row[i] : std::string_view());
-        cells.EndRow();
+    Cells run(headers.size());
+    {
+        CellWriter writer(run);
+        for (const Row& row : rows) {
+            for (std::size_t i = 0; i < headers.size(); ++i)
+                writer.Add(i < row.size() ? row[i] : std::string_view());
+            writer.EndRow();
+        }
     }
+    TableCells cells(headers.size());
+    cells.Add(std::move(run));
     RenderCells(headers, cells, numeric, noColor, out);
 }
 
