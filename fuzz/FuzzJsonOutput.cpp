@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/TableRenderer.h"
 #include "Korvane.Cli/platform/Unicode.h"
@@ -82,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!Platform::Unicode::IsValidUtf8(listed) || !Platform::Unicode::IsValidUtf8(object))
                 __builtin_trap();
             if (listFailed || !hasList) continue;
+            // YAML and TOON print a list cut into chunks of one item as they print it whole.
+            if (form == OutputType::Yaml || form == OutputType::Toon) {
+                const Output::ScopedChunkPlan everyItemAChunk({1, 0, 0});
+                std::string chunked;
+                Output::OutputTarget chunkTarget(chunked, width);
+                Output::OutputFormatter::WriteList(text, form, "id|name", std::nullopt, noColor, chunkTarget);
+                if (chunked != listed) __builtin_trap();
+            }
             std::string fromTree;
             Output::OutputTarget treeTarget(fromTree, width);
             WriteFromTree(whole ? root : *items, form, noColor, treeTarget);

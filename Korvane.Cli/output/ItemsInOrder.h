@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
 
+#include "Korvane.Cli/output/ChunkedList.h"
+#include "Korvane.Cli/output/JsonView.h"
 #include "Korvane.Cli/output/ListItems.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/RenderedNames.h"
@@ -9,13 +14,34 @@
 
 namespace Korvane::Cli::Output {
 
-// Appends each item of a list to `buffer` through append(buffer, item, index, names, target), in
-// order, handing each full block on to `target` when there is one; `append` may hand on blocks
-// inside an item through the target it is given. Each item is written apart from the others, so
-// that the texts of a long list can be written a run at a time.
+// What a chunk of items is written into, kept for the chunks after it: the text's room and the
+// names rendered so far.
+struct ChunkText {
+    std::string text;
+    RenderedNames names;
+};
+
+// Appends each item of a list through append(buffer, item, index, names, target), in order,
+// each item written apart from the others; `target`, when there is one, takes each full block,
+// and `append` may hand it blocks inside an item. The checked texts of a list at the top are
+// written in chunks, each into a text of its own and on worker threads when the list is long,
+// after what `buffer` holds; inside a chunk `append` is given no target.
 template <typename Append>
 void AppendItemsInOrder(TextBuffer& buffer, const ListItems& items, OutputTarget* target,
                         RenderedNames& names, Append&& append) {
+    if (const auto texts = items.ItemTexts(); texts && target != nullptr) {
+        buffer.Flush(*target);
+        ForEachChunkInSlots<ChunkText>(
+            *texts,
+            [&append](ChunkText& slot, std::span<const std::string_view> chunk, std::size_t first) {
+                slot.text.clear();
+                TextBuffer run(slot.text);
+                for (std::size_t i = 0; i < chunk.size(); ++i)
+                    append(run, JsonView(chunk[i]), first + i, slot.names, nullptr);
+            },
+            [target](const ChunkText& slot) { target->Write(slot.text); });
+        return;
+    }
     std::size_t index = 0;
     items.ForEachInPlace([&](const auto& item) {
         append(buffer, item, index++, names, target);

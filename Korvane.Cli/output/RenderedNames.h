@@ -16,7 +16,8 @@ class RenderedNames {
     // The rendering of `name` at this place, valid until the next call; `render(out, name)`
     // appends it when the name there differs from the last one.
     template <typename Render>
-    [[gnu::always_inline]] std::string_view Get(std::size_t depth, std::size_t position, std::string_view name, Render render) {
+    [[gnu::always_inline]] std::string_view Get(std::size_t depth, std::size_t position,
+                                                std::string_view name, Render render) {
         if (depth >= MaxDepth || position >= MaxPosition || name.size() > MaxName) {
             other_.clear();
             render(other_, name);

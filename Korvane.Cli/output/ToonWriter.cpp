@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 #include <type_traits>
 
 #include "Korvane.Cli/output/ByteScan.h"
+#include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/ItemsInOrder.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
@@ -119,6 +121,8 @@ struct ItemsFit {
         scalars = scalars && run.scalars;
         tabular = tabular && run.tabular;
     }
+    // Whether no item can change the shape any more.
+    bool Settled() const { return !scalars && !tabular; }
 };
 
 struct ArrayShape {
@@ -136,6 +140,35 @@ struct ArrayShape {
         });
     }
 };
+
+// The shape of a list that is not empty. The checked texts of a list at the top are looked at
+// in chunks, on worker threads when the list is long, their fits folded in order.
+ArrayShape ShapeOf(const ListItems& items) {
+    ArrayShape shape;
+    if (const auto texts = items.ItemTexts()) {
+        shape.count = texts->size();
+        shape.Head(JsonView(texts->front()));
+        const ItemsFit headed = shape.fit;
+        ForEachChunkInOrder(
+            *texts,
+            [&fields = shape.fields, headed](std::span<const std::string_view> chunk, std::size_t) {
+                ItemsFit fit = headed;
+                for (const std::string_view text : chunk) {
+                    fit.Take(JsonView(text), fields);
+                    if (fit.Settled()) break;
+                }
+                return fit;
+            },
+            [&shape](ItemsFit&& fit) { shape.fit.Fold(fit); });
+        return shape;
+    }
+    items.ForEachInPlace([&](const auto& item) {
+        if (shape.count == 0) shape.Head(item);
+        ++shape.count;
+        shape.fit.Take(item, shape.fields);
+    });
+    return shape;
+}
 
 }  // namespace
 
@@ -252,12 +285,7 @@ void ToonWriter::AppendArray(TextBuffer& out, std::string_view key, const ListIt
         out.Append(key.empty() ? "[]\n" : ": []\n");
         return;
     }
-    ArrayShape shape;
-    items.ForEachInPlace([&](const auto& item) {
-        if (shape.count == 0) shape.Head(item);
-        ++shape.count;
-        shape.fit.Take(item, shape.fields);
-    });
+    const ArrayShape shape = ShapeOf(items);
     char digits[24];
     out.Append('[');
     out.Append(
