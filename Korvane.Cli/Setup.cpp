@@ -1,5 +1,8 @@
 #include "Korvane.Cli/Setup.h"
 
+#include <algorithm>
+#include <array>
+
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/actions/ActionBase.h"
 #include "Korvane.Cli/actions/DefaultAction.h"
@@ -21,9 +24,17 @@ constexpr Option Global(std::string_view name, std::string_view description, Val
     return option;
 }
 
-// Built before the option that shows it (definition order), and kept for the program's life.
-const std::string EndpointDescription =
-    "API base URL (default: " + std::string(Settings::DefaultEndpoint) + ")";
+// Joined at compile time: a text built at start-up would cost every run.
+constexpr std::string_view EndpointDescriptionPrefix = "API base URL (default: ";
+constexpr auto EndpointDescriptionText = [] {
+    std::array<char, EndpointDescriptionPrefix.size() + Settings::DefaultEndpoint.size() + 1> text{};
+    auto end = std::copy(EndpointDescriptionPrefix.begin(), EndpointDescriptionPrefix.end(), text.begin());
+    end = std::copy(Settings::DefaultEndpoint.begin(), Settings::DefaultEndpoint.end(), end);
+    *end = ')';
+    return text;
+}();
+constexpr std::string_view EndpointDescription(EndpointDescriptionText.data(),
+                                               EndpointDescriptionText.size());
 
 constexpr const char* RootDescription =
     "Korvane CLI \u2014 manage your Korvane account from the command line\n"

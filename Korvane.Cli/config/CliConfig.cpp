@@ -40,10 +40,18 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-fs::path HomeFolder() {
+std::string_view HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return {};
+}
+
+// `name` inside `folder` (none: the working folder). Plain text work: path objects cost a good
+// part of the start-up of a command that reads the profile file.
+std::string Join(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && !path.ends_with('/')) path += '/';
+    return path.append(name);
 }
 
 void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section,
@@ -144,7 +152,7 @@ CliConfig CliConfig::Load(InvalidNames invalidNames) {
     return Load(ConfigFile(), invalidNames);
 }
 
-CliConfig CliConfig::Load(const fs::path& file, InvalidNames invalidNames) {
+CliConfig CliConfig::Load(const std::string& file, InvalidNames invalidNames) {
     CliConfig config;
     // A file that is missing or cannot be read holds no profiles.
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -167,12 +175,12 @@ void CliConfig::Save(const fs::path& file) const {
 }
 
 std::string CliConfig::ConfigDir() {
-    static const std::string folder = (HomeFolder() / ".korvane").string();
+    static const std::string folder = Join(HomeFolder(), ".korvane");
     return folder;
 }
 
 std::string CliConfig::ConfigFile() {
-    return (fs::path(ConfigDir()) / "cli.yaml").string();
+    return Join(ConfigDir(), "cli.yaml");
 }
 
 ProfileFileLock::ProfileFileLock(const fs::path& file, std::chrono::milliseconds wait) {

@@ -68,7 +68,7 @@ class CliConfig {
     // Never fails: a missing or unreadable file gives no profiles; an invalid section name
     // gives a warning (unless ignored) and its lines are ignored.
     static CliConfig Load(InvalidNames invalidNames = InvalidNames::Warn);
-    static CliConfig Load(const std::filesystem::path& file, InvalidNames invalidNames = InvalidNames::Warn);
+    static CliConfig Load(const std::string& file, InvalidNames invalidNames = InvalidNames::Warn);
 
     // Does not check the name: callers that save check it first.
     CliProfile& GetOrAdd(std::string_view name) { return Profiles.GetOrAdd(name); }

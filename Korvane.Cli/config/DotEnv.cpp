@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,6 @@ namespace Korvane::Cli::Config {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Platform::Unicode::Trim;
 
 // Another user can plant a ".env" in a shared folder above ours (/tmp), or a link there to a
@@ -35,14 +35,27 @@ std::optional<std::string_view> Distrust(const struct stat& info) {
 }
 
 struct Found {
-    fs::path path;
+    std::string path;
     bool link;
     std::optional<std::string_view> distrust;
 };
 
-std::optional<Found> FindFile(fs::path folder) {
+// The folder that holds `folder`, or none above the root or a relative path's first folder.
+// Plain text work: path objects cost a good part of the start-up of a short command.
+std::optional<std::string_view> ParentFolder(std::string_view folder) {
+    std::size_t end = folder.find_last_of('/');
+    if (end == std::string_view::npos) return std::nullopt;
+    while (end > 0 && folder[end - 1] == '/') --end;
+    if (end > 0) return folder.substr(0, end);
+    if (folder.find_first_not_of('/') == std::string_view::npos) return std::nullopt;
+    return folder.substr(0, 1);
+}
+
+std::optional<Found> FindFile(std::string_view folder) {
     for (;;) {
-        fs::path candidate = folder / ".env";
+        std::string candidate(folder);
+        if (!candidate.ends_with('/')) candidate += '/';
+        candidate += ".env";
         struct stat own {};
         struct stat target {};
         // Only a regular file counts, also behind a link: a folder of that name does not, and a
@@ -54,9 +67,9 @@ std::optional<Found> FindFile(fs::path folder) {
             if (!distrust) distrust = Distrust(target);
             return Found{std::move(candidate), link, distrust};
         }
-        fs::path parent = folder.parent_path();
-        if (parent.empty() || parent == folder) return std::nullopt;
-        folder = std::move(parent);
+        const std::optional<std::string_view> parent = ParentFolder(folder);
+        if (!parent) return std::nullopt;
+        folder = *parent;
     }
 }
 
@@ -97,13 +110,19 @@ void SetFromLine(std::string_view line) {
 }  // namespace
 
 void DotEnv::Load() {
-    std::error_code error;
-    const fs::path workingFolder = fs::current_path(error);
-    // A working folder that was removed has no ".env" to offer.
-    if (!error) Load(workingFolder);
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer)) {
+        Load(std::string(buffer));
+        return;
+    }
+    // A working folder that was removed has no ".env" to offer; a deeper one than the buffer
+    // holds is asked for again at its length.
+    if (errno != ERANGE) return;
+    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
+    if (folder) Load(std::string(folder.get()));
 }
 
-void DotEnv::Load(const fs::path& startFolder) {
+void DotEnv::Load(const std::string& startFolder) {
     const std::optional<Found> found = FindFile(startFolder);
     if (!found) return;
     // An untrusted file is never opened, so one that cannot be read does not stop the program.
@@ -111,7 +130,7 @@ void DotEnv::Load(const fs::path& startFolder) {
         found->distrust ? std::variant<std::string, std::string_view>(*found->distrust) : ReadTrusted(*found);
     if (const auto* distrust = std::get_if<std::string_view>(&content)) {
         Platform::Console::Err() << "Warning: ignoring .env file " << *distrust << ": "
-                                 << Platform::Console::ErrorText(found->path.string()) << Platform::NewLine;
+                                 << Platform::Console::ErrorText(found->path) << Platform::NewLine;
         return;
     }
     for (const std::string& line : SplitTextLines(std::get<std::string>(content))) SetFromLine(line);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace Korvane::Cli::Config {
@@ -12,7 +12,7 @@ class DotEnv {
     // Looks for ".env" in the working folder, then in each folder above it, and loads the first
     // one found. Throws std::filesystem::filesystem_error when that file cannot be read.
     static void Load();
-    static void Load(const std::filesystem::path& startFolder);
+    static void Load(const std::string& startFolder);
 
     // The text without one enclosing pair of matching double or single quotes.
     static std::string_view Unquote(std::string_view value);

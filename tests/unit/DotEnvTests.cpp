@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,29 @@ TEST(DotEnv, LoadStartsInTheWorkingFolder) {
     DotEnv::Load();
     fs::current_path(previous);
     EXPECT_EQ(Variable("KTD_A"), "here");
+}
+
+// A working folder whose path is longer than the usual path buffer still finds the file above it.
+TEST(DotEnv, LoadStartsInAWorkingFolderOfAnyDepth) {
+    DotEnvFixture fixture({{".env", "KTD_A=deep\n"}}, "", {{"KTD_A", {}}});
+    const std::string name(200, 'd');
+    // Made and removed through folder handles: the whole path is too long for one call.
+    std::vector<int> folders{open(fixture.Dir().Path().c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(mkdirat(folders.back(), name.c_str(), 0700), 0);
+        folders.push_back(openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+    }
+    const fs::path previous = fs::current_path();
+    ASSERT_EQ(fchdir(folders.back()), 0);
+    DotEnv::Load();
+    fs::current_path(previous);
+    for (std::size_t depth = folders.size() - 1; depth > 0; --depth) {
+        close(folders[depth]);
+        EXPECT_EQ(unlinkat(folders[depth - 1], name.c_str(), AT_REMOVEDIR), 0);
+    }
+    close(folders.front());
+    EXPECT_EQ(Variable("KTD_A"), "deep");
 }
 
 TEST(DotEnv, IgnoresAFileThatAnotherUserControls) {
