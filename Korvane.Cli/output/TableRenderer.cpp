@@ -106,6 +106,9 @@ class Cells {
     }
     // By column, the width of its widest cell, 0 when there are none.
     const std::vector<int>& Widths() const { return widths_; }
+    // Gives back the room its text grew beyond the cells, once they are all written: a long
+    // list keeps many runs of cells until its lines are out.
+    void Trim() { text_.shrink_to_fit(); }
 
   private:
     friend class CellWriter;
@@ -203,7 +206,8 @@ class TableCells {
     std::size_t rows_ = 0;
     std::vector<int> widths_;
     std::vector<std::size_t> firstRows_;
-    std::vector<Cells> runs_;
+    // Never moved as runs come: a growing vector would copy them, as moving a deque may throw.
+    std::deque<Cells> runs_;
 };
 
 // A cell's text as it fits its column: a start of the text, followed by the cut mark when the
@@ -350,6 +354,7 @@ ItemCells MakeItemCells(const std::vector<std::string>& columns, ForEachItem for
             writer.EndRow();
         });
     }
+    made.cells.Trim();
     return made;
 }
 
