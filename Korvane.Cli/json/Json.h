@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -171,6 +173,39 @@ struct TokenColors {
 // they are.
 void WriteValidColored(std::string_view validText, const TokenColors& colors,
                        const std::function<void(std::string_view)>& sink);
+
+// Where the writer of checked text stands at a token: its depth, whether each container open
+// around it is an object (by depth), and whether it is a member's name.
+struct ValidPlace {
+    std::size_t depth = 0;
+    std::array<bool, MaxDepth + 1> isObject{};
+    bool name = false;
+};
+
+// A list in a document that Validate accepted, written in pieces: the head, everything before the
+// list's first item, then runs of consecutive items, which may be written apart and at once. The
+// pieces in order are what WriteValid hands on for the whole document, or WriteValidColored when
+// `colors` is given (indented only).
+class ValidListWriter {
+  public:
+    // `items`: the texts of the list's items as they stand in `validText`, in order (ResultList's).
+    // The writer keeps the views and `colors`, not their contents.
+    ValidListWriter(std::string_view validText, std::span<const std::string_view> items, bool indented,
+                    const TokenColors* colors = nullptr);
+    // Everything before the first item, or the whole document when the list is empty. Written first:
+    // the runs start where it ends.
+    void WriteHead(const std::function<void(std::string_view)>& sink);
+    // Appends the items [first, first + count) with the comma after each that another follows; after
+    // the list's last item, the rest of the document. Changes nothing shared.
+    void WriteItems(std::string& out, std::size_t first, std::size_t count) const;
+
+  private:
+    std::string_view text_;
+    std::span<const std::string_view> items_;
+    bool indented_;
+    const TokenColors* colors_;
+    ValidPlace list_;  // at the first item, once the head is written
+};
 std::string ToIndented(const Value& value);
 std::string ToCompact(const Value& value);
 // Appends the string as a quoted, escaped JSON string.

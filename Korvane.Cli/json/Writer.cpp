@@ -365,15 +365,17 @@ class TextWriter {
   public:
     TextWriter(Output& out, const Palette* palette) : out_(out), palette_(palette) {}
 
-    void Write(std::string_view text) {
+    // Writes the text from `place`, where it starts, and answers in `place` where it ends. A piece
+    // that starts and ends between tokens, at a value or a name, is written as in its document.
+    void Write(std::string_view text, ValidPlace& place) {
         const char* p = text.data();
         const char* const end = p + text.size();
         Cursor c = out_.Begin(Slack);
-        // Whether each open container is an object, by depth; a deeper one than checked text
-        // holds takes its last place.
-        std::array<bool, MaxDepth + 1> isObject{};
-        std::size_t depth = 0;
-        bool name = false;  // the next token is a member's name
+        // Kept in locals, which the bytes written cannot alias. A container deeper than checked
+        // text holds takes the last place.
+        std::array<bool, MaxDepth + 1> isObject = place.isObject;
+        std::size_t depth = place.depth;
+        bool name = place.name;  // the next token is a member's name
         // Each round starts at a token, past the blanks before it.
         for (p = SkipBlanks(p, end); p != end;) {
             Service(out_, c);
@@ -409,7 +411,7 @@ class TextWriter {
             // The closes after the value, up to the next comma.
             for (;;) {
                 p = SkipBlanks(p, end);
-                if (p == end) return out_.Finish(c.at);
+                if (p == end) break;
                 const char next = *p++;
                 if (next == ',') {
                     *c.at++ = ',';
@@ -425,6 +427,7 @@ class TextWriter {
             }
         }
         out_.Finish(c.at);
+        place = {depth, isObject, name};
     }
 
   private:
@@ -505,6 +508,18 @@ class TextWriter {
         return p;
     }
 };
+
+// Checked text from `place`, in the style asked for: indented or compact, coloured by `colors`
+// when given (indented only).
+void WriteChecked(Output& out, std::string_view text, bool indented, const TokenColors* colors,
+                  ValidPlace& place) {
+    if (colors != nullptr) {
+        const Palette palette = MakePalette(*colors);
+        return TextWriter<true, true>(out, &palette).Write(text, place);
+    }
+    if (indented) return TextWriter<true, false>(out, nullptr).Write(text, place);
+    TextWriter<false, false>(out, nullptr).Write(text, place);
+}
 
 void PutString(Output& out, Cursor& c, std::string_view text) {
     ReserveRun(out, c);
@@ -597,14 +612,37 @@ std::string ToCompact(const Value& value) {
 
 void WriteValid(std::string_view text, bool indented, const Sink& sink) {
     Output out(sink);
-    if (indented) return TextWriter<true, false>(out, nullptr).Write(text);
-    TextWriter<false, false>(out, nullptr).Write(text);
+    ValidPlace place;
+    WriteChecked(out, text, indented, nullptr, place);
 }
 
 void WriteValidColored(std::string_view text, const TokenColors& colors, const Sink& sink) {
-    const Palette palette = MakePalette(colors);
     Output out(sink);
-    TextWriter<true, true>(out, &palette).Write(text);
+    ValidPlace place;
+    WriteChecked(out, text, true, &colors, place);
+}
+
+ValidListWriter::ValidListWriter(std::string_view text, std::span<const std::string_view> items,
+                                 bool indented, const TokenColors* colors)
+    : text_(text), items_(items), indented_(indented), colors_(colors) {}
+
+void ValidListWriter::WriteHead(const Sink& sink) {
+    const std::size_t size =
+        items_.empty() ? text_.size() : static_cast<std::size_t>(items_.front().data() - text_.data());
+    Output out(sink);
+    list_ = {};
+    WriteChecked(out, text_.substr(0, size), indented_, colors_, list_);
+}
+
+void ValidListWriter::WriteItems(std::string& target, std::size_t first, std::size_t count) const {
+    // A run ends where the next item starts, past the comma; the list's last item, at the end.
+    const char* const start = items_[first].data();
+    const char* const end =
+        first + count < items_.size() ? items_[first + count].data() : text_.data() + text_.size();
+    Output out(target);
+    ValidPlace place = list_;
+    WriteChecked(out, std::string_view(start, static_cast<std::size_t>(end - start)), indented_, colors_,
+                 place);
 }
 
 void Write(const Value& value, bool indented, const Sink& sink) {

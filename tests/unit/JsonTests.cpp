@@ -397,6 +397,56 @@ TEST(Json, TheResultListIsAnArrayAtTheTopOrThePagedItems) {
     EXPECT_THROW(ResultList(R"({"items":[1],"x":tru})"), ParseError);
 }
 
+// A list written as a head and runs of its items, cut at every place between two items, is the
+// whole document as the writer of checked text writes it, in each style.
+TEST(Json, AListWrittenInRunsIsTheWholeDocument) {
+    std::string longString = "[\"" + std::string(70000, 'x') + "\", \"" + std::string(70000, '<') + "\"]";
+    const std::string documents[] = {
+        // Every kind of blank around every token.
+        " \t\r\n[ \n1 \r, \t\"a\\\"b\\u00e9\" ,{ \"k\" : [ 1 , { } ] ,\"e\":{}} , [ ] ,\r\nnull,true "
+        ",false\n]\r\n ",
+        R"({"pagination":{"page":1,"next":null},"items":[{"id":1},{"id":2,"tags":["x",[]]},"\\",-1.5e+3]})",
+        "{ \"items\" :\n[ [[[1]]] ,\t[[2],{}] ] , \"pagination\" : { \"a\" : [ {} ] } , \"b\" : [ ] }",
+        R"({"a":{"b":[1]},"items":[true],"z":"\ud83d\ude00"})",
+        R"(["only one <&>"])",
+        "[ ]",
+        R"({"items":[],"pagination":{"page":1}})",
+        longString,
+    };
+    const TokenColors colors{"<b>", "<n>", "<s>", "<#>", "<?>", "<0>", "</>"};
+    const struct {
+        bool indented;
+        const TokenColors* colors;
+    } styles[] = {{false, nullptr}, {true, nullptr}, {true, &colors}};
+    for (const std::string& document : documents) {
+        const auto list = ResultList(document);
+        ASSERT_TRUE(list.has_value()) << document;
+        const std::size_t count = list->items.size();
+        for (const auto& style : styles) {
+            std::string whole;
+            const auto append = [&whole](std::string_view piece) { whole.append(piece); };
+            if (style.colors != nullptr) {
+                WriteValidColored(document, *style.colors, append);
+            } else {
+                WriteValid(document, style.indented, append);
+            }
+            // Each bit of `cuts` is a cut after the item of its number.
+            for (unsigned cuts = 0; cuts < (1u << (count == 0 ? 0 : count - 1)); ++cuts) {
+                ValidListWriter writer(document, list->items, style.indented, style.colors);
+                std::string pieces;
+                writer.WriteHead([&pieces](std::string_view piece) { pieces.append(piece); });
+                for (std::size_t first = 0, last = 0; last < count; ++last) {
+                    if (last + 1 == count || (cuts >> last & 1u) != 0) {
+                        writer.WriteItems(pieces, first, last + 1 - first);
+                        first = last + 1;
+                    }
+                }
+                EXPECT_EQ(pieces, whole) << document.substr(0, 80) << " cut " << cuts;
+            }
+        }
+    }
+}
+
 TEST(Json, DepthLimit) {
     EXPECT_NO_THROW(Parse(std::string(MaxDepth, '[') + std::string(MaxDepth, ']')));
     EXPECT_THROW(Parse(std::string(MaxDepth + 1, '[') + std::string(MaxDepth + 1, ']')), ParseError);
