@@ -4,20 +4,6 @@
 
 namespace Korvane::Cli::Output {
 
-namespace {
-
-constexpr Json::TokenColors Colors{
-    .bracket = "\x1b[37m",
-    .name = "\x1b[34m",
-    .string = "\x1b[32m",
-    .number = "\x1b[36m",
-    .boolean = "\x1b[33m",
-    .null = "\x1b[90m",
-    .reset = "\x1b[0m",
-};
-
-}  // namespace
-
 void ColoredJsonRenderer::WriteValid(std::string_view validText, OutputTarget& out) {
     Json::WriteValidColored(validText, Colors, [&out](std::string_view chunk) { out.Write(chunk); });
     out.Write(Platform::NewLine);

@@ -118,11 +118,40 @@ void WriteCheckedText(OutputType type, std::string_view text, bool noColor, Outp
     WriteValidJson(text, type != OutputType::CompactJson, out);
 }
 
+// A form written straight from the text, which has been checked, with the texts of its list's
+// items: the text before the first item here, the items in chunks, on worker threads when the list
+// is long.
+void WriteCheckedListText(OutputType type, std::string_view text, std::span<const std::string_view> items,
+                          bool noColor, OutputTarget& out) {
+    const bool colored = type == OutputType::ColoredJson && !noColor;
+    Json::ValidListWriter writer(text, items, type != OutputType::CompactJson,
+                                 colored ? &ColoredJsonRenderer::Colors : nullptr);
+    writer.WriteHead([&out](std::string_view chunk) { out.Write(chunk); });
+    WriteInChunks(
+        items,
+        [&writer](std::string& chunkText, std::span<const std::string_view> chunk, std::size_t first) {
+            writer.WriteItems(chunkText, first, chunk.size());
+        },
+        out);
+    out.Write(Platform::NewLine);
+}
+
 // The forms written straight from the result's text, checked first; false for the others.
 bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
     if (!IsTextForm(type)) return false;
     Json::Validate(text, ResultUtf8);
     WriteCheckedText(type, text, noColor, out);
+    return true;
+}
+
+// The same for a result that may hold a list, whose items are then written in chunks.
+bool WriteListText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
+    if (!IsTextForm(type)) return false;
+    if (const auto list = Json::ResultList(text, ResultUtf8)) {
+        WriteCheckedListText(type, text, list->items, noColor, out);
+    } else {
+        WriteCheckedText(type, text, noColor, out);
+    }
     return true;
 }
 
@@ -711,7 +740,7 @@ int OutputFormatter::WriteList(std::string_view resultText, OutputType type,
                                const std::optional<std::string>& defaultColumns,
                                const std::optional<std::string>& columnsOverride, bool noColor,
                                OutputTarget& out) {
-    if (WriteText(type, resultText, noColor, out)) return 0;
+    if (WriteListText(type, resultText, noColor, out)) return 0;
     // One pass checks the whole result and hands out the bounds of its list's items, those of an
     // array at the top or of a paged result's "items"; they are printed item by item, each read
     // where it stands, never built as a tree.
@@ -735,7 +764,7 @@ int OutputFormatter::WriteCheckedList(std::string_view listText,
                                       const std::optional<std::string>& columnsOverride, bool noColor,
                                       OutputTarget& out) {
     if (IsTextForm(type)) {
-        WriteCheckedText(type, listText, noColor, out);
+        WriteCheckedListText(type, listText, itemTexts, noColor, out);
         return 0;
     }
     const ListItems items(itemTexts);
