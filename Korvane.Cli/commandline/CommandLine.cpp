@@ -21,14 +21,24 @@ void Option::AddAlias(std::string_view alias) {
     names_[nameCount_++] = alias;
 }
 
-Command& Command::Add(std::unique_ptr<Command> command) {
+Command::~Command() {
+    // The tree's memory goes back in one piece; what a command holds beyond it (an action's
+    // state) goes with the command.
+    for (Command* sub : subcommands_) std::destroy_at(sub);
+}
+
+Command& Command::Add(std::string_view name, std::string_view description) {
+    std::pmr::polymorphic_allocator<Command> memory = subcommands_.get_allocator();
+    Command* command = memory.allocate(1);
+    // Built in place: the constructor is for the tree alone.
+    ::new (static_cast<void*>(command)) Command(name, description, *memory.resource());
     command->parent_ = this;
-    AddTo(subcommands_, std::move(command));
-    return *subcommands_.back();
+    AddTo(subcommands_, command);
+    return *command;
 }
 
 RootCommand::RootCommand(std::string_view name, std::string_view description, std::string_view versionText)
-    : Command(name, description),
+    : Command(name, description, memory_),
       versionText_(versionText),
       help_("--help", "Show help and usage information", ValueKind::Flag, "-h"),
       version_("--version", "Show version information", ValueKind::Flag) {
@@ -41,7 +51,7 @@ RootCommand::RootCommand(std::string_view name, std::string_view description, st
 // ---- what a command accepts ----
 
 std::vector<const Option*> ValidOptions(const Command& command) {
-    std::vector<const Option*> options = command.Options();
+    std::vector<const Option*> options(command.Options().begin(), command.Options().end());
     const auto taken = [&options](const Option& candidate) {
         return std::any_of(options.begin(), options.end(), [&candidate](const Option* option) {
             return std::find_first_of(option->Aliases().begin(), option->Aliases().end(),
@@ -67,7 +77,7 @@ const Option* FindOption(const std::vector<const Option*>& options, std::string_
 
 const Command* FindSubcommand(const Command& command, std::string_view name) {
     for (const auto& sub : command.Subcommands()) {
-        if (sub->Name() == name) return sub.get();
+        if (sub->Name() == name) return sub;
     }
     return nullptr;
 }
@@ -323,7 +333,7 @@ class Parser {
 
     void Positional(const std::string& token) {
         std::size_t& used = argumentsUsed_[command_];
-        const std::vector<const Argument*>& arguments = command_->Arguments();
+        const std::span<const Argument* const> arguments = command_->Arguments();
         if (used < arguments.size()) {
             argumentTokens_.emplace_back(command_, arguments[used], token);
             if (arguments[used]->GetArity() != Arity::ZeroOrMore) ++used;
@@ -378,7 +388,7 @@ class Parser {
             }
         }
         for (const Command* command : path_) {
-            const std::vector<const Argument*>& arguments = command->Arguments();
+            const std::span<const Argument* const> arguments = command->Arguments();
             for (std::size_t k = argumentsUsed_[command]; k < arguments.size(); ++k) {
                 if (arguments[k]->GetArity() == Arity::ExactlyOne && !arguments[k]->DefaultValue())
                     errors.push_back("Required argument '" + std::string(arguments[k]->Name()) +

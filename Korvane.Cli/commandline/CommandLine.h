@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,10 +84,12 @@ class Argument {
 class ParseResult;
 using CommandAction = std::function<int(const ParseResult&, const Platform::CancellationToken&)>;
 
+// A command and its sub-commands live in the memory of the tree's root, handed out in runs:
+// the tree of a few hundred commands and lists is built at every start, and a heap block for
+// each piece would cost more than the rest of a short command.
 class Command {
   public:
-    Command(std::string_view name, std::string_view description) : name_(name), description_(description) {}
-    virtual ~Command() = default;
+    virtual ~Command();
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
@@ -96,37 +99,54 @@ class Command {
     // Options and arguments are shared objects that outlive the tree; the command keeps a pointer.
     void Add(const Option& option) { AddTo(options_, &option); }
     void Add(const Argument& argument) { AddTo(arguments_, &argument); }
-    // Adds a sub-command and answers it.
-    Command& Add(std::unique_ptr<Command> command);
+    // Adds a sub-command, kept by the tree, and answers it.
+    Command& Add(std::string_view name, std::string_view description);
     void SetAction(CommandAction action) { action_ = std::move(action); }
 
-    const std::vector<const Option*>& Options() const { return options_; }
-    const std::vector<const Argument*>& Arguments() const { return arguments_; }
-    const std::vector<std::unique_ptr<Command>>& Subcommands() const { return subcommands_; }
+    std::span<const Option* const> Options() const { return options_; }
+    std::span<const Argument* const> Arguments() const { return arguments_; }
+    std::span<const Command* const> Subcommands() const { return {subcommands_.data(), subcommands_.size()}; }
     const CommandAction& Action() const { return action_; }
     const Command* Parent() const { return parent_; }
 
+  protected:
+    Command(std::string_view name, std::string_view description, std::pmr::memory_resource& memory)
+        : name_(name),
+          description_(description),
+          options_(&memory),
+          arguments_(&memory),
+          subcommands_(&memory) {}
+
   private:
     // Most commands have a handful of options or sub-commands: room for them comes at once
-    // instead of growing one by one (a tree of a few hundred commands is built at every start).
+    // instead of growing one by one.
     template <typename T>
-    static void AddTo(std::vector<T>& items, T item) {
+    static void AddTo(std::pmr::vector<T>& items, T item) {
         if (items.empty()) items.reserve(8);
-        items.push_back(std::move(item));
+        items.push_back(item);
     }
 
     std::string_view name_;
     std::string_view description_;
-    std::vector<const Option*> options_;
-    std::vector<const Argument*> arguments_;
-    std::vector<std::unique_ptr<Command>> subcommands_;
+    std::pmr::vector<const Option*> options_;
+    std::pmr::vector<const Argument*> arguments_;
+    std::pmr::vector<Command*> subcommands_;
     CommandAction action_;
     const Command* parent_ = nullptr;
 };
 
+// The memory of a tree, made before the root command that hands it out and released after it.
+class CommandMemory {
+  protected:
+    CommandMemory() : memory_(InitialBytes) {}
+    // Enough for a tree of a few hundred commands in one run.
+    static constexpr std::size_t InitialBytes = 48 * 1024;
+    std::pmr::monotonic_buffer_resource memory_;
+};
+
 // The root: its name is the program's name; it carries the help option, the version
 // option (printing `versionText`) and the [suggest] directive.
-class RootCommand : public Command {
+class RootCommand : private CommandMemory, public Command {
   public:
     RootCommand(std::string_view name, std::string_view description, std::string_view versionText);
     std::string_view VersionText() const { return versionText_; }

@@ -6,7 +6,7 @@ namespace Korvane::Cli::Builders {
 
 CommandLine::Command& AddGroup(CommandLine::Command& root, std::string_view name,
                                std::string_view description) {
-    return root.Add(std::make_unique<CommandLine::Command>(name, description));
+    return root.Add(name, description);
 }
 
 const CommandLine::Argument& NewIdArgument(std::string_view description) {

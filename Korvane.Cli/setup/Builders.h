@@ -23,7 +23,7 @@ const CommandLine::Argument& NewIdArgument(std::string_view description);
 template <typename Action>
 CommandLine::Command& AddCommand(CommandLine::Command& group, std::string_view name,
                                  std::string_view description) {
-    CommandLine::Command& command = group.Add(std::make_unique<CommandLine::Command>(name, description));
+    CommandLine::Command& command = group.Add(name, description);
     Setup::Bind(command, [] { return std::unique_ptr<Actions::ActionBase>(new Action()); });
     return command;
 }
@@ -34,7 +34,7 @@ template <typename Action, typename Value>
 CommandLine::Command& AddArgumentCommand(CommandLine::Command& group, std::string_view name,
                                          std::string_view description, const CommandLine::Argument& argument,
                                          Value value) {
-    CommandLine::Command& command = group.Add(std::make_unique<CommandLine::Command>(name, description));
+    CommandLine::Command& command = group.Add(name, description);
     command.Add(argument);
     Setup::Bind(command, [&argument, value](const CommandLine::ParseResult& result) {
         return std::unique_ptr<Actions::ActionBase>(new Action(value(result, argument)));

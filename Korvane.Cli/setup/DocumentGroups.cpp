@@ -14,8 +14,7 @@ namespace {
 
 template <typename Download>
 void AddDownload(CommandLine::Command& group, const char* description) {
-    CommandLine::Command& download =
-        group.Add(std::make_unique<CommandLine::Command>("download", description));
+    CommandLine::Command& download = group.Add("download", description);
     const CommandLine::Argument& id = Builders::NewIdArgument("");
     download.Add(id);
     // Its own -f/--file (the output path) takes both names from the global input-file option.

@@ -58,8 +58,7 @@ void Setup::AddWebhooks(CommandLine::RootCommand& root) {
 void Setup::AddExports(CommandLine::RootCommand& root) {
     CommandLine::Command& group = Builders::AddGroup(root, "export", "Export data");
     for (const Actions::ExportKind& kind : Actions::ExportKinds) {
-        CommandLine::Command& command =
-            group.Add(std::make_unique<CommandLine::Command>(kind.type, kind.description));
+        CommandLine::Command& command = group.Add(kind.type, kind.description);
         AddExportOptions(command, kind.filters);
         Bind(command,
              [&kind] { return std::unique_ptr<Actions::ActionBase>(new Actions::ExportAction(kind)); });

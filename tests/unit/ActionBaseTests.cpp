@@ -152,7 +152,8 @@ TEST(ActionBase, FailuresOfTheExecutionBecomeReportsAndExitCodes) {
 TEST(ActionBase, BoundCommandDisposesItsActionOnceWhateverTheOutcome) {
     for (const bool fails : {false, true}) {
         int disposals = 0;
-        CommandLine::Command command("probe", "");
+        CommandLine::RootCommand root("tool", "", "1");
+        CommandLine::Command& command = root.Add("probe", "");
         Setup::Bind(command, [&] {
             auto action = std::make_unique<ScriptedAction>();
             action->disposals = &disposals;

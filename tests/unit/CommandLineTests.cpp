@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Korvane.Cli/commandline/CommandLine.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -50,15 +53,15 @@ struct Tree {
             root.Add(*option);
         }
         root.SetAction(Record());
-        item = &root.Add(std::make_unique<Command>("item", "Manage items"));
-        list = &item->Add(std::make_unique<Command>("list", "List items"));
+        item = &root.Add("item", "Manage items");
+        list = &item->Add("list", "List items");
         for (const Option* option : {&limit, &ratio, &active, &tag, &query}) list->Add(*option);
-        get = &item->Add(std::make_unique<Command>("get", "Get one item"));
+        get = &item->Add("get", "Get one item");
         get->Add(getId);
-        download = &item->Add(std::make_unique<Command>("download", "Download one item"));
+        download = &item->Add("download", "Download one item");
         download->Add(downloadId);
         download->Add(saveTo);
-        show = &root.Add(std::make_unique<Command>("show", "Show a thing"));
+        show = &root.Add("show", "Show a thing");
         show->Add(name);
         show->Add(extra);
         for (Command* command : {list, get, download, show}) command->SetAction(Record());
@@ -97,6 +100,34 @@ std::vector<std::string> Errors(const ParseResult& result) {
 }  // namespace
 
 // ---- values ----
+
+// The tree keeps its commands in memory of its own: a tree far larger than its first run of
+// memory still finds every command, and what the commands' actions hold is released with it.
+TEST(CommandLineTree, ALargeTreeFindsEveryCommandAndReleasesWhatItsActionsHold) {
+    const auto held = std::make_shared<int>(0);
+    std::vector<std::string> names;
+    {
+        RootCommand root("tool", "", "1");
+        const Option limit("--limit", "", ValueKind::Integer);
+        for (int i = 0; i < 400; ++i) names.push_back("group" + std::to_string(i));
+        for (const std::string& group : names) {
+            Command& leaf = root.Add(group, "").Add("leaf", "");
+            for (int k = 0; k < 12; ++k) leaf.Add(limit);
+            leaf.SetAction([held, &group](const ParseResult&, const CancellationToken&) {
+                return static_cast<int>(group.size());
+            });
+        }
+        for (const std::string& group : {names.front(), names.back()}) {
+            const ParseResult result = Parse(root, {group, "leaf", "--limit", "7"});
+            EXPECT_EQ(result.Errors(), std::vector<std::string>{}) << group;
+            EXPECT_EQ(result.SelectedCommand().Name(), "leaf");
+            EXPECT_EQ(result.SelectedCommand().Parent()->Name(), group);
+            EXPECT_EQ(result.GetInteger(limit), 7);
+        }
+        EXPECT_EQ(held.use_count(), 401);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+}
 
 TEST(CommandLineValues, ConvertEachKindInvariantly) {
     Tree t;
@@ -222,7 +253,7 @@ TEST(CommandLineValues, ZeroOrMoreArgumentTakesEveryWordLeft) {
     RootCommand root("tool", "", "1");
     const Argument first("first", "", ValueKind::Text, Arity::ZeroOrOne);
     const Argument rest("rest", "", ValueKind::Text, Arity::ZeroOrMore);
-    Command& say = root.Add(std::make_unique<Command>("say", "Say words"));
+    Command& say = root.Add("say", "Say words");
     say.Add(first);
     say.Add(rest);
     say.SetAction([](const ParseResult&, const CancellationToken&) { return 0; });
@@ -377,7 +408,7 @@ TEST(CommandLineInvoke, ParseErrorsSuggestReportAndShowHelp) {
 
 TEST(CommandLineInvoke, SuggestionsKeepOnlyTheClosestAndPreferALongerCommonPrefix) {
     RootCommand root("tool", "", "1");
-    for (const char* name : {"bat", "cut", "dog", "catalogue"}) root.Add(std::make_unique<Command>(name, ""));
+    for (const char* name : {"bat", "cut", "dog", "catalogue"}) root.Add(name, "");
     root.SetAction([](const ParseResult&, const CancellationToken&) { return 0; });
 
     // "bat" and "cut" are one edit away, "dog" three: only the closest, "cut" first (it starts like "cat").

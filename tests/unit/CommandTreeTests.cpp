@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ void ExpectOptionTakesItsType(const std::vector<std::string>& line, const std::s
 }
 
 // Each listed option is the command's own option at that place, under every name listed.
-void ExpectOptionsMatch(const Value* listed, const std::vector<const Option*>& own,
+void ExpectOptionsMatch(const Value* listed, std::span<const Option* const> own,
                         const std::vector<std::string>& line) {
     std::vector<const Option*> options;
     for (const Option* option : own) {
@@ -123,7 +124,7 @@ TEST(CommandTreeListing, DescribesExactlyTheTreeTheParserAccepts) {
             for (const auto& sub : command.Subcommands()) {
                 std::vector<std::string> subPath = path;
                 subPath.emplace_back(sub->Name());
-                walked.emplace_back(subPath, sub.get());
+                walked.emplace_back(subPath, sub);
                 walk(*sub, subPath);
             }
         };
