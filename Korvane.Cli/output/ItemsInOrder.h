@@ -14,10 +14,11 @@
 
 namespace Korvane::Cli::Output {
 
-// What a chunk of items is written into, kept for the chunks after it: the text's room and the
-// names rendered so far.
+// What a chunk of items is written into, kept for the chunks after it: room whose first `size`
+// bytes are the chunk's text, and the names rendered so far.
 struct ChunkText {
-    std::string text;
+    std::string room;
+    std::size_t size = 0;
     RenderedNames names;
 };
 
@@ -34,12 +35,14 @@ void AppendItemsInOrder(TextBuffer& buffer, const ListItems& items, OutputTarget
         ForEachChunkInSlots<ChunkText>(
             *texts,
             [&append](ChunkText& slot, std::span<const std::string_view> chunk, std::size_t first) {
-                slot.text.clear();
-                TextBuffer run(slot.text);
+                TextBuffer run(slot.room, TextBuffer::KeepRoom{});
                 for (std::size_t i = 0; i < chunk.size(); ++i)
                     append(run, JsonView(chunk[i]), first + i, slot.names, nullptr);
+                slot.size = run.Size();
             },
-            [target](const ChunkText& slot) { target->Write(slot.text); });
+            [target](const ChunkText& slot) {
+                target->Write(std::string_view(slot.room).substr(0, slot.size));
+            });
         return;
     }
     std::size_t index = 0;

@@ -23,9 +23,12 @@ class RenderedNames {
             render(other_, name);
             return other_;
         }
-        // All places at once, on the first name: one lookup per name after, and no place moves.
-        if (places_.empty()) places_.resize(MaxDepth * MaxPosition);
-        Place& place = places_[depth * MaxPosition + position];
+        // One lookup per name in a table of all places down to the deepest met so far, which
+        // grows by whole depths: a writer of a few levels makes a few of them.
+        const std::size_t index = depth * MaxPosition + position;
+        if (index >= places_.size()) [[unlikely]]
+            places_.resize((depth + 1) * MaxPosition);
+        Place& place = places_[index];
         if (!place.kept || !SmallText::Equal(place.name, name)) {
             place.name.assign(name);
             place.rendered.clear();

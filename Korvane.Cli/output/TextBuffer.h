@@ -64,9 +64,16 @@ class TextBuffer {
   public:
     // Appends to what `text` holds.
     explicit TextBuffer(std::string& text) : text_(text), used_(text.size()) {}
+    // Writes from the start of `room`, whose size stays as it is, or as it grows, for the next
+    // text written there: a string that takes one text after another is then neither grown nor
+    // filled again for each. The text is View() while the buffer lives.
+    struct KeepRoom {};
+    TextBuffer(std::string& room, KeepRoom) : text_(room), used_(0), keepRoom_(true) {}
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
-    ~TextBuffer() { text_.resize(used_); }
+    ~TextBuffer() {
+        if (!keepRoom_) text_.resize(used_);
+    }
 
     std::size_t Size() const { return used_; }
     // The text so far, valid until the next append.
@@ -113,6 +120,7 @@ class TextBuffer {
     }
     std::string& text_;
     std::size_t used_;
+    const bool keepRoom_ = false;
 };
 
 }  // namespace Korvane::Cli::Output
