@@ -63,7 +63,7 @@ std::string Printed(std::string_view result, OutputType type, bool noColor, std:
 
 // The JSON forms of a list cut into chunks, on workers or not, print as the whole document does,
 // to a file and to a terminal.
-TEST(JsonListOutput, AListInChunksPrintsAsTheWholeDocument) {
+TEST(JsonChunkedList, AListInChunksPrintsAsTheWholeDocument) {
     for (const std::string& result : Results) {
         for (const OutputType type : {OutputType::Json, OutputType::CompactJson, OutputType::ColoredJson}) {
             for (const bool noColor : {false, true}) {
@@ -82,7 +82,7 @@ TEST(JsonListOutput, AListInChunksPrintsAsTheWholeDocument) {
 }
 
 // The joined pages of a list print as the array they make.
-TEST(JsonListOutput, JoinedPagesInChunksPrintAsTheirArray) {
+TEST(JsonChunkedList, JoinedPagesInChunksPrintAsTheirArray) {
     const std::vector<std::vector<std::string_view>> pages = {
         {}, {R"({"id":1})"}, {R"({"id":1,"n":"\u00e9"})", "[ 2 , {} ]", "\"\\\"\"", "null"}};
     for (const auto& items : pages) {
@@ -105,7 +105,7 @@ TEST(JsonListOutput, JoinedPagesInChunksPrintAsTheirArray) {
 }
 
 // A list is checked whole before anything of it is printed.
-TEST(JsonListOutput, AnInvalidResultPrintsNothing) {
+TEST(JsonChunkedList, AnInvalidResultPrintsNothing) {
     const ScopedChunkPlan scoped({1, 0, 4});
     for (const std::string_view result : {R"([1,2,{"a":tru}])", R"({"items":[1,2],"pagination":{)"}) {
         std::string text;
