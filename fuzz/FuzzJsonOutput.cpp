@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!Platform::Unicode::IsValidUtf8(listed) || !Platform::Unicode::IsValidUtf8(object))
                 __builtin_trap();
             if (listFailed || !hasList) continue;
-            // JSON, YAML and TOON print a list cut into chunks of one item as they print it whole.
-            if (whole) {
+            // Every form prints a list cut into chunks of one item as it prints it whole.
+            {
                 const Output::ScopedChunkPlan everyItemAChunk({1, 0, 0});
                 std::string chunked;
                 Output::OutputTarget chunkTarget(chunked, width);

@@ -572,6 +572,9 @@ struct LineForm {
     Escape escape;
     bool terminal;
 };
+// Spelled out for compilers that deduce no aggregate's arguments.
+template <typename Escape>
+LineForm(std::string_view, std::string_view, std::string_view, Escape, bool) -> LineForm<Escape>;
 
 // Appends lines of cells to a text. Each run of items has its own, so that runs of a long list
 // are written apart.
