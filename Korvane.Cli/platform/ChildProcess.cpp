@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -91,14 +90,25 @@ std::map<pid_t, pid_t> ParentsOfAllProcesses() {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || pid <= 0) continue;
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat;
-        std::getline(file, stat);
+        // The start of the line is enough: the name has at most 16 bytes, and the fields after
+        // it are numbers, so the last ')' read ends it. Plain reads: a file stream would bring
+        // the C++ locales into the program, and with them a good part of every start-up.
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[256];
+        ssize_t got;
+        do got = read(fd, buffer, sizeof buffer - 1);
+        while (got < 0 && errno == EINTR);
+        close(fd);
+        if (got <= 0) continue;
+        buffer[got] = '\0';
+        const std::string_view stat(buffer, static_cast<std::size_t>(got));
         const std::size_t nameEnd = stat.rfind(')');
         if (nameEnd == std::string::npos) continue;
         char state = 0;
         long parent = 0;
-        if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %ld", &state, &parent) == 2)
+        if (std::sscanf(buffer + nameEnd + 1, " %c %ld", &state, &parent) == 2)
             parents[static_cast<pid_t>(pid)] = static_cast<pid_t>(parent);
     }
     closedir(proc);
