@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -12,6 +14,7 @@
 
 #include "Korvane.Cli/json/Escapes.h"
 #include "Korvane.Cli/json/Json.h"
+#include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Json {
@@ -185,6 +188,9 @@ struct Skipped {};
 // spare capacity. Without `Build` the reader only checks the text, allocating nothing, and can
 // note where a list and each of its items begin and end; it is compiled apart, so that
 // checking pays nothing for the tree. With `CheckUtf8` strings are checked as UTF-8.
+// A piece of a long list that was not a run of its items.
+struct PieceFailed {};
+
 template <bool Build, bool CheckUtf8>
 class Reader {
   public:
@@ -194,13 +200,16 @@ class Reader {
     // `list`, when given, gathers the bounds of an array at the top and of its items or, with
     // `itemsMember`, those of the array that is the first member named "items" of an object at
     // the top.
-    Reader(std::string_view text, int maxDepth = MaxDepth, ListText* list = nullptr, bool itemsMember = false)
+    // `inPieces`: a long list's items are checked in pieces at once.
+    Reader(std::string_view text, int maxDepth = MaxDepth, ListText* list = nullptr, bool itemsMember = false,
+           bool inPieces = false)
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
           maxDepth_(maxDepth),
           list_(list),
-          findItemsMember_(itemsMember) {}
+          findItemsMember_(itemsMember),
+          inPieces_(inPieces) {}
 
     Node ReadDocument() {
         SkipSpace();
@@ -210,6 +219,23 @@ class Reader {
         return root;
     }
 
+    // The whole text as a run of items of a list at `depth` (values with commas between them,
+    // blanks around them), and the bounds of each.
+    std::vector<std::string_view> ReadItemRun(int depth) {
+        std::vector<std::string_view> items;
+        SkipSpace();
+        for (;;) {
+            const char* start = p_;
+            ReadValue(depth);
+            items.emplace_back(start, static_cast<std::size_t>(p_ - start));
+            if (!At(',')) break;
+            ++p_;
+            SkipSpace();
+        }
+        if (p_ != end_) FailFound(p_, "expected ','");
+        return items;
+    }
+
   private:
     const char* begin_;
     const char* p_;
@@ -217,6 +243,7 @@ class Reader {
     const int maxDepth_;
     ListText* const list_;
     bool findItemsMember_;
+    const bool inPieces_;
     std::vector<Value> items_;
     std::vector<Member> members_;
     std::string unescaped_;
@@ -318,6 +345,9 @@ class Reader {
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
+            if constexpr (Gather && !Build) {
+                if (inPieces_) CheckPiecesAhead(depth);
+            }
             do {
                 const char* start = p_;
                 Node item = ReadValue(depth);
@@ -328,6 +358,65 @@ class Reader {
         ++p_;
         if constexpr (Gather) list_->array = std::string_view(open, static_cast<std::size_t>(p_ - open));
         return Made([&] { return Value::Array(TakeFrom(items_, base)); });
+    }
+
+    // The items of a long list ahead, checked in pieces at once: the text is cut where one object
+    // item seems to end and the next to begin, and each piece but the last is checked on a worker
+    // as a run of items; the reader goes on after the last cut. A cut is only a guess (a string
+    // may hold such text), but a piece checked from a true start fails unless it ends between
+    // two items, so pieces that all pass are exactly a run of the list's items. A piece that
+    // fails throws PieceFailed: the text is then read again in one pass, which answers exactly.
+    void CheckPiecesAhead(int depth) {
+        const Output::ChunkPlan& plan = Output::CurrentChunkPlan();
+        if (plan.workers == 0 || static_cast<std::size_t>(end_ - p_) < plan.parallelBytes) return;
+        std::vector<std::string_view> pieces;
+        const char* start = p_;
+        const std::size_t pieceBytes = std::max<std::size_t>(plan.chunkBytes, 1);
+        for (const char* cut;
+             (cut = FindItemCut(
+                  start, start + std::min(pieceBytes, static_cast<std::size_t>(end_ - start)))) != nullptr;
+             start = cut + 1)
+            pieces.emplace_back(start, static_cast<std::size_t>(cut - start));
+        if (pieces.empty()) return;
+        bool failed = false;
+        Output::ForEachChunkInOrder(
+            pieces,
+            [&](std::span<const std::string_view> run, std::size_t) {
+                std::optional<std::vector<std::string_view>> items;
+                try {
+                    items = Reader(run.front(), maxDepth_).ReadItemRun(depth);
+                } catch (const ParseError&) {
+                }
+                return items;
+            },
+            [&](std::optional<std::vector<std::string_view>>&& items) {
+                if (!items) {
+                    failed = true;
+                } else if (!failed) {
+                    list_->items.insert(list_->items.end(), items->begin(), items->end());
+                }
+            },
+            Output::ChunkPlan{1, 0, plan.workers});
+        if (failed) throw PieceFailed{};
+        p_ = start;
+        SkipSpace();
+    }
+
+    // The first comma from `from` on that seems to stand between two object items: after a '}'
+    // and before a '{' and a name's quote, blanks allowed between; none before the text's end.
+    const char* FindItemCut(const char* start, const char* from) const {
+        for (const char* comma = from; comma < end_; ++comma) {
+            comma = static_cast<const char*>(std::memchr(comma, ',', static_cast<std::size_t>(end_ - comma)));
+            if (comma == nullptr) return nullptr;
+            const char* before = comma;
+            while (before > start && IsSpace(before[-1])) --before;
+            if (before == start || before[-1] != '}') continue;
+            const char* after = SkipBlanks(comma + 1, end_);
+            if (after == end_ || *after != '{') continue;
+            after = SkipBlanks(after + 1, end_);
+            if (after != end_ && *after == '"') return comma;
+        }
+        return nullptr;
     }
 
     // With `FindItems`, the object is at the top and its first member named "items" may be the list.
@@ -532,9 +621,24 @@ class Reader {
 // tests only the bytes it has to.
 template <bool Build>
 auto ReadDocument(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth, ListText* list = nullptr,
-                  bool itemsMember = false) {
-    if (utf8 == Utf8::Check) return Reader<Build, true>(text, maxDepth, list, itemsMember).ReadDocument();
-    return Reader<Build, false>(text, maxDepth, list, itemsMember).ReadDocument();
+                  bool itemsMember = false, bool inPieces = false) {
+    if (utf8 == Utf8::Check)
+        return Reader<Build, true>(text, maxDepth, list, itemsMember, inPieces).ReadDocument();
+    return Reader<Build, false>(text, maxDepth, list, itemsMember, inPieces).ReadDocument();
+}
+
+// The list of checked text, a long one checked in pieces at once; when a piece fails, the text
+// is read again in one pass for the exact answer.
+ListText GatherList(std::string_view text, Utf8 utf8, int maxDepth, bool itemsMember) {
+    ListText list;
+    try {
+        ReadDocument<false>(text, utf8, maxDepth, &list, itemsMember, true);
+        return list;
+    } catch (const PieceFailed&) {
+    }
+    list = ListText{};
+    ReadDocument<false>(text, utf8, maxDepth, &list, itemsMember);
+    return list;
 }
 
 }  // namespace
@@ -548,15 +652,13 @@ void Validate(std::string_view text, Utf8 utf8) {
 }
 
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
-    ListText list;
-    ReadDocument<false>(text, utf8, maxDepth, &list);
+    ListText list = GatherList(text, utf8, maxDepth, false);
     if (list.array.data() == nullptr) return std::nullopt;
     return std::move(list.items);
 }
 
 std::optional<ListText> ResultList(std::string_view text, Utf8 utf8) {
-    ListText list;
-    ReadDocument<false>(text, utf8, MaxDepth, &list, true);
+    ListText list = GatherList(text, utf8, MaxDepth, true);
     if (list.array.data() == nullptr) return std::nullopt;
     return list;
 }
