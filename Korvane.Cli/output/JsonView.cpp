@@ -110,7 +110,7 @@ bool JsonView::Entries::Next() {
     if (object_) {
         nameEscaped_ = false;
         const std::size_t nameEnd = Json::CheckedStringEnd(text_, pos_ + 1, nameEscaped_);
-        rawName_ = text_.substr(pos_ + 1, nameEnd - pos_ - 2);
+        rawName_ = std::string_view(text_.data() + pos_ + 1, nameEnd - pos_ - 2);
         pos_ = std::min(SkipBlanks(text_, SkipBlanks(text_, nameEnd) + 1), size);  // past the colon
     }
     const std::string_view rest(text_.data() + pos_, size - pos_);
@@ -118,13 +118,13 @@ bool JsonView::Entries::Next() {
     if (kind == Json::Kind::String) {  // the most common value, its end found without the dispatch
         bool escaped = false;
         const std::size_t end = Json::CheckedStringEnd(rest, 1, escaped);
-        value_ = JsonView(rest.substr(0, end), kind, escaped);
+        value_ = JsonView(std::string_view(rest.data(), end), kind, escaped);
     } else if (!scanValues_ && (kind == Json::Kind::Object || kind == Json::Kind::Array)) {
         value_ = Open(rest, kind);
     } else {
         bool escaped = false;
         const std::size_t end = Json::CheckedValueEnd(rest, 0, escaped);
-        value_ = end > 0 ? JsonView(rest.substr(0, end), kind, escaped) : JsonView();
+        value_ = end > 0 ? JsonView(std::string_view(rest.data(), end), kind, escaped) : JsonView();
     }
     inValue_ = true;
     return true;
