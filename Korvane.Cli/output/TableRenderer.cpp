@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -181,10 +182,10 @@ class TableCells {
   public:
     explicit TableCells(std::size_t columns) : widths_(columns) {}
 
-    void Add(Cells&& run) {
-        for (std::size_t i = 0; i < widths_.size(); ++i) widths_[i] = std::max(widths_[i], run.Widths()[i]);
+    void Add(std::unique_ptr<Cells> run) {
+        for (std::size_t i = 0; i < widths_.size(); ++i) widths_[i] = std::max(widths_[i], run->Widths()[i]);
         firstRows_.push_back(rows_);
-        rows_ += run.Rows();
+        rows_ += run->Rows();
         runs_.push_back(std::move(run));
     }
 
@@ -197,8 +198,8 @@ class TableCells {
                                             firstRows_.begin()) -
                    1;
         for (std::size_t at = first; at < first + count; ++at) {
-            while (at - firstRows_[run] >= runs_[run].Rows()) ++run;
-            row(runs_[run], at - firstRows_[run]);
+            while (at - firstRows_[run] >= runs_[run]->Rows()) ++run;
+            row(*runs_[run], at - firstRows_[run]);
         }
     }
 
@@ -206,8 +207,8 @@ class TableCells {
     std::size_t rows_ = 0;
     std::vector<int> widths_;
     std::vector<std::size_t> firstRows_;
-    // Never moved as runs come: a growing vector would copy them, as moving a deque may throw.
-    std::deque<Cells> runs_;
+    // Each where it was made: moving cells would copy them, as moving a deque may throw.
+    std::vector<std::unique_ptr<Cells>> runs_;
 };
 
 // A cell's text as it fits its column: a start of the text, followed by the cut mark when the
@@ -328,16 +329,16 @@ void RenderCells(const std::vector<std::string>& headers, const TableCells& cell
 // The cells of a run of a list's items, and by column whether the first of them with a value
 // other than null there holds a number (none where none has one).
 struct ItemCells {
-    Cells cells;
+    std::unique_ptr<Cells> cells;
     std::vector<std::optional<bool>> numeric;
 };
 
 // forEachItem(add) calls add(item) for each item of the run, in order.
 template <typename ForEachItem>
 ItemCells MakeItemCells(const std::vector<std::string>& columns, ForEachItem forEachItem) {
-    ItemCells made{Cells(columns.size()), std::vector<std::optional<bool>>(columns.size())};
+    ItemCells made{std::make_unique<Cells>(columns.size()), std::vector<std::optional<bool>>(columns.size())};
     {
-        CellWriter writer(made.cells);
+        CellWriter writer(*made.cells);
         ItemColumns found(columns);
         std::string scratch;
         forEachItem([&](const auto& item) {
@@ -354,7 +355,7 @@ ItemCells MakeItemCells(const std::vector<std::string>& columns, ForEachItem for
             writer.EndRow();
         });
     }
-    made.cells.Trim();
+    made.cells->Trim();
     return made;
 }
 
@@ -429,9 +430,9 @@ void TableRenderer::RenderTable(const std::vector<std::string>& headers, const s
                                 const std::optional<std::vector<bool>>& numeric, bool noColor,
                                 OutputTarget& out) {
     // Cells beyond the headers are never shown; missing ones show empty.
-    Cells run(headers.size());
+    auto run = std::make_unique<Cells>(headers.size());
     {
-        CellWriter writer(run);
+        CellWriter writer(*run);
         for (const Row& row : rows) {
             for (std::size_t i = 0; i < headers.size(); ++i)
                 writer.Add(i < row.size() ? row[i] : std::string_view());
