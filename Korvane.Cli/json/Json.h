@@ -125,15 +125,24 @@ constexpr int MaxDepth = 256;
 // text from anywhere else is checked.
 enum class Utf8 : bool { Check, AlreadyValid };
 
+// How the checks below share out a long list (an array at the top, or a paged result's items):
+// the text from its first item on is cut into at most `threads` pieces of at least `pieceBytes`,
+// read at once on threads of their own. What is accepted, and each error, are the same as when
+// the text is read in one go.
+struct CheckPlan {
+    std::size_t pieceBytes = std::size_t{1} << 20;
+    unsigned threads = 0;  // 0: one per core, at most 8
+};
+
 // Parses one JSON value (surrounding white space allowed); throws ParseError with a
 // readable message for anything else.
 Value Parse(std::string_view text, Utf8 utf8 = Utf8::Check);
 // Checks the text as Parse does, throwing the same errors, without building anything.
-void Validate(std::string_view text, Utf8 utf8 = Utf8::Check);
+void Validate(std::string_view text, Utf8 utf8 = Utf8::Check, const CheckPlan& plan = {});
 // Checks the text as Validate does (nesting limited to `maxDepth`) and, when it is an array,
 // answers the text of each item as written, without the blanks around it; none for another value.
 std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth = MaxDepth,
-                                                        Utf8 utf8 = Utf8::Check);
+                                                        Utf8 utf8 = Utf8::Check, const CheckPlan& plan = {});
 
 // The list in checked text: the array as written and each of its items as written, without the
 // blanks around them.
@@ -144,7 +153,8 @@ struct ListText {
 // Checks the text as Validate does and answers the list it holds: an array at the top, or the
 // array that is the first member named "items" (by its decoded name) of an object at the top, as
 // a paged result holds its page; none when there is no such array.
-std::optional<ListText> ResultList(std::string_view text, Utf8 utf8 = Utf8::Check);
+std::optional<ListText> ResultList(std::string_view text, Utf8 utf8 = Utf8::Check,
+                                   const CheckPlan& plan = {});
 
 // Scans of text that Validate accepted, at the reader's speed; on any other text they stay within
 // it. From just after a string's opening quotation mark to just after its closing one (the end of

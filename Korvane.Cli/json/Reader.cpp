@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <optional>
-#include <span>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -14,7 +13,7 @@
 
 #include "Korvane.Cli/json/Escapes.h"
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ChunkedList.h"
+#include "Korvane.Cli/platform/RunAtOnce.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Json {
@@ -183,33 +182,49 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 // What reading a value answers while only checking.
 struct Skipped {};
 
+// What a piece of a list read on a thread of its own throws at a fault: its start was only a
+// guess, so the fault is found again, and described, where the list is read in order.
+struct PieceFault {};
+
+// The first place in [from, limit) that looks like the start of an item of a list of objects:
+// a '{' after a comma after a '}', blanks between. Only a guess: it may lie in a string or in a
+// list nested in an item.
+const char* GuessItemStart(const char* listStart, const char* from, const char* limit, const char* end) {
+    for (const char* comma = from; comma < limit; ++comma) {
+        comma = static_cast<const char*>(std::memchr(comma, ',', static_cast<std::size_t>(limit - comma)));
+        if (comma == nullptr) return nullptr;
+        const char* before = comma;
+        while (before > listStart && IsSpace(before[-1])) --before;
+        if (before == listStart || before[-1] != '}') continue;
+        const char* after = SkipBlanks(comma + 1, end);
+        if (after != end && *after == '{') return after;
+    }
+    return nullptr;
+}
+
 // Recursive descent over the text. Items and members gather on stacks shared by all levels and
 // move into a vector of the exact size when their container closes: a big list then holds no
 // spare capacity. Without `Build` the reader only checks the text, allocating nothing, and can
 // note where a list and each of its items begin and end; it is compiled apart, so that
 // checking pays nothing for the tree. With `CheckUtf8` strings are checked as UTF-8.
-// A piece of a long list that was not a run of its items.
-struct PieceFailed {};
-
 template <bool Build, bool CheckUtf8>
 class Reader {
   public:
     // What reading a value answers.
     using Node = std::conditional_t<Build, Value, Skipped>;
 
-    // `list`, when given, gathers the bounds of an array at the top and of its items or, with
-    // `itemsMember`, those of the array that is the first member named "items" of an object at
-    // the top.
-    // `inPieces`: a long list's items are checked in pieces at once.
+    // The list is an array at the top or, with `itemsMember`, the array that is the first member
+    // named "items" of an object at the top: while checking, a long one is read in pieces at once
+    // as `plan` says, and `list`, when given, gathers its bounds and its items'.
     Reader(std::string_view text, int maxDepth = MaxDepth, ListText* list = nullptr, bool itemsMember = false,
-           bool inPieces = false)
+           const CheckPlan& plan = {})
         : begin_(text.data()),
           p_(begin_),
           end_(begin_ + text.size()),
           maxDepth_(maxDepth),
           list_(list),
           findItemsMember_(itemsMember),
-          inPieces_(inPieces) {}
+          plan_(plan) {}
 
     Node ReadDocument() {
         SkipSpace();
@@ -219,23 +234,6 @@ class Reader {
         return root;
     }
 
-    // The whole text as a run of items of a list at `depth` (values with commas between them,
-    // blanks around them), and the bounds of each.
-    std::vector<std::string_view> ReadItemRun(int depth) {
-        std::vector<std::string_view> items;
-        SkipSpace();
-        for (;;) {
-            const char* start = p_;
-            ReadValue(depth);
-            items.emplace_back(start, static_cast<std::size_t>(p_ - start));
-            if (!At(',')) break;
-            ++p_;
-            SkipSpace();
-        }
-        if (p_ != end_) FailFound(p_, "expected ','");
-        return items;
-    }
-
   private:
     const char* begin_;
     const char* p_;
@@ -243,7 +241,9 @@ class Reader {
     const int maxDepth_;
     ListText* const list_;
     bool findItemsMember_;
-    const bool inPieces_;
+    const CheckPlan plan_;
+    // A piece of a list read from a guessed start: a fault throws PieceFault, undescribed.
+    bool piece_ = false;
     std::vector<Value> items_;
     std::vector<Member> members_;
     std::string unescaped_;
@@ -328,95 +328,121 @@ class Reader {
         FailFound(p_, expected);
     }
 
-    // The value at the top; the list, when one is gathered, is read apart, so that no other
-    // container pays for looking for it.
+    // The value at the top. While checking, the list is read apart, so that no other container
+    // pays for looking for it.
     Node ReadRoot() {
-        if (list_ != nullptr && p_ != end_) {
-            if (*p_ == '[') return ReadArray<true>(1);
-            if (*p_ == '{' && findItemsMember_) return ReadObject<true>(1);
+        if constexpr (!Build) {
+            if (p_ != end_ && *p_ == '[') return ReadArray<true>(1);
+            if (p_ != end_ && *p_ == '{' && findItemsMember_) return ReadObject<true>(1);
         }
         return ReadValue(0);
     }
 
-    // With `Gather`, the array is the list: its bounds and its items' go to `list_`.
-    template <bool Gather = false>
+    // With `IsList`, the array is the list: read in pieces at once when it is long, its bounds
+    // and its items' going to `list_` when given.
+    template <bool IsList = false>
     [[gnu::noinline]] Node ReadArray(int depth) {
         const char* open = p_;
         Open(depth);
         const std::size_t base = items_.size();
         if (p_ == end_ || *p_ != ']') {
-            if constexpr (Gather && !Build) {
-                if (inPieces_) CheckPiecesAhead(depth);
+            if constexpr (IsList) {
+                ReadListItems(depth);
+            } else {
+                do {
+                    Node item = ReadValue(depth);
+                    if constexpr (Build) items_.push_back(std::move(item));
+                } while (Next(']', "expected ',' or ']'"));
             }
-            do {
-                const char* start = p_;
-                Node item = ReadValue(depth);
-                if constexpr (Build) items_.push_back(std::move(item));
-                if constexpr (Gather) list_->items.emplace_back(start, static_cast<std::size_t>(p_ - start));
-            } while (Next(']', "expected ',' or ']'"));
         }
         ++p_;
-        if constexpr (Gather) list_->array = std::string_view(open, static_cast<std::size_t>(p_ - open));
+        if (IsList && list_ != nullptr)
+            list_->array = std::string_view(open, static_cast<std::size_t>(p_ - open));
         return Made([&] { return Value::Array(TakeFrom(items_, base)); });
     }
 
-    // The items of a long list ahead, checked in pieces at once: the text is cut where one object
-    // item seems to end and the next to begin, and each piece but the last is checked on a worker
-    // as a run of items; the reader goes on after the last cut. A cut is only a guess (a string
-    // may hold such text), but a piece checked from a true start fails unless it ends between
-    // two items, so pieces that all pass are exactly a run of the list's items. A piece that
-    // fails throws PieceFailed: the text is then read again in one pass, which answers exactly.
-    void CheckPiecesAhead(int depth) {
-        const Output::ChunkPlan& plan = Output::CurrentChunkPlan();
-        if (plan.workers == 0 || static_cast<std::size_t>(end_ - p_) < plan.parallelBytes) return;
-        std::vector<std::string_view> pieces;
-        const char* start = p_;
-        const std::size_t pieceBytes = std::max<std::size_t>(plan.chunkBytes, 1);
-        for (const char* cut;
-             (cut = FindItemCut(
-                  start, start + std::min(pieceBytes, static_cast<std::size_t>(end_ - start)))) != nullptr;
-             start = cut + 1)
-            pieces.emplace_back(start, static_cast<std::size_t>(cut - start));
-        if (pieces.empty()) return;
-        bool failed = false;
-        Output::ForEachChunkInOrder(
-            pieces,
-            [&](std::span<const std::string_view> run, std::size_t) {
-                std::optional<std::vector<std::string_view>> items;
-                try {
-                    items = Reader(run.front(), maxDepth_).ReadItemRun(depth);
-                } catch (const ParseError&) {
-                }
-                return items;
-            },
-            [&](std::optional<std::vector<std::string_view>>&& items) {
-                if (!items) {
-                    failed = true;
-                } else if (!failed) {
-                    list_->items.insert(list_->items.end(), items->begin(), items->end());
-                }
-            },
-            Output::ChunkPlan{1, 0, plan.workers});
-        if (failed) throw PieceFailed{};
-        p_ = start;
-        SkipSpace();
+    // Items of the list from `p_` on, each noted in `items` when given, up to its closing bracket
+    // (true) or to the first item that starts at or after `stop`, when given (false).
+    bool ReadItems(int depth, const char* stop, std::vector<std::string_view>* items) {
+        for (;;) {
+            const char* start = p_;
+            ReadValue(depth);
+            if (items != nullptr) items->emplace_back(start, static_cast<std::size_t>(p_ - start));
+            if (!Next(']', "expected ',' or ']'")) return true;
+            if (stop != nullptr && p_ >= stop) return false;
+        }
     }
 
-    // The first comma from `from` on that seems to stand between two object items: after a '}'
-    // and before a '{' and a name's quote, blanks allowed between; none before the text's end.
-    const char* FindItemCut(const char* start, const char* from) const {
-        for (const char* comma = from; comma < end_; ++comma) {
-            comma = static_cast<const char*>(std::memchr(comma, ',', static_cast<std::size_t>(end_ - comma)));
-            if (comma == nullptr) return nullptr;
-            const char* before = comma;
-            while (before > start && IsSpace(before[-1])) --before;
-            if (before == start || before[-1] != '}') continue;
-            const char* after = SkipBlanks(comma + 1, end_);
-            if (after == end_ || *after != '{') continue;
-            after = SkipBlanks(after + 1, end_);
-            if (after != end_ && *after == '"') return comma;
+    // A stretch of a long list, read on a thread of its own from a guessed item start up to the
+    // next piece's start.
+    struct Piece {
+        explicit Piece(const char* at) : start(at) {}
+        const char* start;
+        const char* stop = nullptr;  // none for the last piece
+        bool read = false;
+        bool closed = false;  // it reached the list's closing bracket
+        const char* end = nullptr;
+        std::vector<std::string_view> items;
+    };
+
+    // The list's items from the first on: a long list is cut into pieces at guessed item starts,
+    // each read at once on a thread of its own from its guess. Then, in order, a piece whose
+    // start the items before it reached exactly is taken as read; the items from anywhere else
+    // are read here, so that what is accepted, and the first fault, are those of a reading in
+    // order.
+    void ReadListItems(int depth) {
+        std::vector<Piece> pieces = CutList();
+        std::vector<std::string_view>* items = list_ != nullptr ? &list_->items : nullptr;
+        if (pieces.size() == 1) {
+            ReadItems(depth, nullptr, items);
+            return;
         }
-        return nullptr;
+        Platform::RunAtOnce(pieces.size(), [&](std::size_t i) {
+            Piece& piece = pieces[i];
+            // Read up to the next piece's start only: from a true start the items end there, and
+            // from a false one the piece costs no more than its own length.
+            const char* end = piece.stop != nullptr ? piece.stop : end_;
+            Reader reader(std::string_view(begin_, static_cast<std::size_t>(end - begin_)), maxDepth_);
+            reader.piece_ = true;
+            reader.p_ = piece.start;
+            try {
+                piece.closed = reader.ReadItems(depth, piece.stop, items != nullptr ? &piece.items : nullptr);
+                piece.end = reader.p_;
+                piece.read = true;
+            } catch (...) {  // a fault or no memory: found again when the list is read in order
+            }
+        });
+        for (Piece& piece : pieces) {
+            if (p_ < piece.start && ReadItems(depth, piece.start, items)) return;
+            if (p_ == piece.start && piece.read) {
+                if (items != nullptr) items->insert(items->end(), piece.items.begin(), piece.items.end());
+                p_ = piece.end;
+                if (piece.closed) return;
+            }
+            std::vector<std::string_view>().swap(piece.items);
+        }
+        ReadItems(depth, nullptr, items);
+    }
+
+    // The pieces of the list from its first item at `p_` on: one, unless the text from there on
+    // is long enough for more than one piece of the plan's size.
+    std::vector<Piece> CutList() const {
+        std::vector<Piece> pieces{Piece(p_)};
+        const auto length = static_cast<std::size_t>(end_ - p_);
+        const std::size_t pieceBytes = std::max<std::size_t>(plan_.pieceBytes, 1);
+        if (length / pieceBytes < 2) return pieces;
+        unsigned threads = plan_.threads;
+        if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        const std::size_t count = std::min<std::size_t>(threads, length / pieceBytes);
+        const std::size_t size = length / count;
+        for (std::size_t i = 1; i < count; ++i) {
+            const char* from = p_ + i * size;
+            const char* start = GuessItemStart(p_, from, from + size, end_);
+            if (start == nullptr) continue;
+            pieces.back().stop = start;
+            pieces.emplace_back(start);
+        }
+        return pieces;
     }
 
     // With `FindItems`, the object is at the top and its first member named "items" may be the list.
@@ -595,11 +621,13 @@ class Reader {
 
     // What was `expected` and what was found at `at` instead.
     [[noreturn, gnu::cold, gnu::noinline]] void FailFound(const char* at, std::string_view expected) const {
+        if (piece_) throw PieceFault{};
         Fail(at, std::string(expected) + ", found " + Describe(at));
     }
 
     // Lines counted by line feeds, columns in characters, both from 1.
     [[noreturn, gnu::cold, gnu::noinline]] void Fail(const char* at, std::string_view problem) const {
+        if (piece_) throw PieceFault{};
         std::size_t line = 1;
         const char* lineStart = begin_;
         for (const char* p = begin_; p != at; ++p)
@@ -621,24 +649,10 @@ class Reader {
 // tests only the bytes it has to.
 template <bool Build>
 auto ReadDocument(std::string_view text, Utf8 utf8, int maxDepth = MaxDepth, ListText* list = nullptr,
-                  bool itemsMember = false, bool inPieces = false) {
+                  bool itemsMember = false, const CheckPlan& plan = {}) {
     if (utf8 == Utf8::Check)
-        return Reader<Build, true>(text, maxDepth, list, itemsMember, inPieces).ReadDocument();
-    return Reader<Build, false>(text, maxDepth, list, itemsMember, inPieces).ReadDocument();
-}
-
-// The list of checked text, a long one checked in pieces at once; when a piece fails, the text
-// is read again in one pass for the exact answer.
-ListText GatherList(std::string_view text, Utf8 utf8, int maxDepth, bool itemsMember) {
-    ListText list;
-    try {
-        ReadDocument<false>(text, utf8, maxDepth, &list, itemsMember, true);
-        return list;
-    } catch (const PieceFailed&) {
-    }
-    list = ListText{};
-    ReadDocument<false>(text, utf8, maxDepth, &list, itemsMember);
-    return list;
+        return Reader<Build, true>(text, maxDepth, list, itemsMember, plan).ReadDocument();
+    return Reader<Build, false>(text, maxDepth, list, itemsMember, plan).ReadDocument();
 }
 
 }  // namespace
@@ -647,18 +661,21 @@ Value Parse(std::string_view text, Utf8 utf8) {
     return ReadDocument<true>(text, utf8);
 }
 
-void Validate(std::string_view text, Utf8 utf8) {
-    ReadDocument<false>(text, utf8);
+void Validate(std::string_view text, Utf8 utf8, const CheckPlan& plan) {
+    ReadDocument<false>(text, utf8, MaxDepth, nullptr, true, plan);
 }
 
-std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8) {
-    ListText list = GatherList(text, utf8, maxDepth, false);
+std::optional<std::vector<std::string_view>> ArrayItems(std::string_view text, int maxDepth, Utf8 utf8,
+                                                        const CheckPlan& plan) {
+    ListText list;
+    ReadDocument<false>(text, utf8, maxDepth, &list, false, plan);
     if (list.array.data() == nullptr) return std::nullopt;
     return std::move(list.items);
 }
 
-std::optional<ListText> ResultList(std::string_view text, Utf8 utf8) {
-    ListText list = GatherList(text, utf8, MaxDepth, true);
+std::optional<ListText> ResultList(std::string_view text, Utf8 utf8, const CheckPlan& plan) {
+    ListText list;
+    ReadDocument<false>(text, utf8, MaxDepth, &list, true, plan);
     if (list.array.data() == nullptr) return std::nullopt;
     return list;
 }

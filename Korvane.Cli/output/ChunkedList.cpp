@@ -1,38 +1,20 @@
 #include "Korvane.Cli/output/ChunkedList.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <csignal>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "Korvane.Cli/platform/Signals.h"
+
 namespace Korvane::Cli::Output {
 
 namespace {
 
 ChunkPlan currentPlan;
-
-// Threads started while every signal is blocked, so that signals stay with the thread that runs
-// the command, as without them.
-class SignalsBlocked {
-  public:
-    SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-  private:
-    sigset_t previous_;
-};
 
 constexpr std::size_t NotDone = std::numeric_limits<std::size_t>::max();
 
@@ -129,7 +111,7 @@ void RunInOrder(std::size_t chunks, unsigned workers, std::size_t window,
 
     std::vector<std::thread> threads;
     {
-        const SignalsBlocked blocked;
+        const Platform::Signals::AllBlocked blocked;
         try {
             while (threads.size() < workers) threads.emplace_back(work);
         } catch (const std::system_error&) {

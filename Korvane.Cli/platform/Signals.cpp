@@ -1,5 +1,6 @@
 #include "Korvane.Cli/platform/Signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -102,6 +103,16 @@ int RunInterruptible(CancellationSource& source, const std::function<int()>& bod
                      std::chrono::milliseconds grace) {
     const Watch watch(source, grace);
     return body();
+}
+
+AllBlocked::AllBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+}
+
+AllBlocked::~AllBlocked() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace Korvane::Cli::Platform::Signals

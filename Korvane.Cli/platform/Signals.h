@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 
@@ -18,5 +20,18 @@ namespace Korvane::Cli::Platform::Signals {
 // (a read or write of a pipe or terminal, a wait) may answer EINTR when a signal comes.
 int RunInterruptible(CancellationSource& source, const std::function<int()>& body,
                      std::chrono::milliseconds grace = std::chrono::seconds(2));
+
+// Every signal blocked on the calling thread for as long as it lives: threads started meanwhile
+// inherit the mask, so that signals stay with the thread that runs the command.
+class AllBlocked {
+  public:
+    AllBlocked();
+    ~AllBlocked();
+    AllBlocked(const AllBlocked&) = delete;
+    AllBlocked& operator=(const AllBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
 
 }  // namespace Korvane::Cli::Platform::Signals

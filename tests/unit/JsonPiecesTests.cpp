@@ -1,34 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ChunkedList.h"
 
 namespace Json = Korvane::Cli::Json;
-using Korvane::Cli::Output::ChunkPlan;
-using Korvane::Cli::Output::ScopedChunkPlan;
+using Json::CheckPlan;
 
 namespace {
 
-// What the list's check answers: its items' bounds (as offsets into the text), none, or the error.
-using Answer = std::variant<std::optional<std::vector<std::pair<std::size_t, std::size_t>>>, std::string>;
-
-template <typename Check>
-Answer AnswerOf(const std::string& text, Check check) {
-    try {
-        const auto items = check(text);
-        if (!items) return std::nullopt;
-        std::vector<std::pair<std::size_t, std::size_t>> bounds;
-        for (const std::string_view item : *items)
-            bounds.emplace_back(static_cast<std::size_t>(item.data() - text.data()), item.size());
-        return bounds;
-    } catch (const Json::ParseError& error) {
-        return std::string(error.what());
-    }
+// What the checks answer for the text, read as `plan` says: Validate's error, and the result
+// list's bounds and its items' (as offsets into the text) or the error, and those of ArrayItems.
+std::string AnswersOf(const std::string& text, Json::Utf8 utf8, const CheckPlan& plan) {
+    const auto offsets = [&text](std::string_view array, const std::vector<std::string_view>& items) {
+        std::string answer;
+        const auto at = [&](std::string_view part) {
+            answer.append(" ").append(std::to_string(part.data() - text.data()));
+            answer.append("+").append(std::to_string(part.size()));
+        };
+        if (array.data() != nullptr) at(array);
+        answer.append(" |");
+        for (const std::string_view item : items) at(item);
+        return answer;
+    };
+    const auto answerOf = [](auto check) -> std::string {
+        try {
+            return check();
+        } catch (const Json::ParseError& error) {
+            return error.what();
+        }
+    };
+    return answerOf([&] {
+               Json::Validate(text, utf8, plan);
+               return std::string("valid");
+           }) +
+           "\n" + answerOf([&] {
+               const auto list = Json::ResultList(text, utf8, plan);
+               return list ? offsets(list->array, list->items) : "none";
+           }) +
+           "\n" + answerOf([&] {
+               const auto items = Json::ArrayItems(text, 4, utf8, plan);
+               return items ? offsets({}, *items) : "none";
+           });
 }
 
 std::string Records(std::size_t count, const std::string& separator) {
@@ -41,6 +57,10 @@ std::string Records(std::size_t count, const std::string& separator) {
     return text + "]";
 }
 
+// Records whose strings and nested lists hold what a cut looks for.
+const std::string Tricky = R"({"a":1,"s":"},{\"},{"},{"t":[{"u":1},{"v":[2]}]},{"e":"\\"} ,)"
+                           "\r\n {\"b\":[]},{},{\"c\":\"\xC3\xA9},{\"}";
+
 const std::string Documents[] = {
     "[]",
     "[{\"a\":1}]",
@@ -49,15 +69,19 @@ const std::string Documents[] = {
     R"({"pagination":{"page":1},"items":[{"a":1},{"a":2},{"a":3}]})",
     R"({"items":[{"a":1},{"a":2}],"pagination":{"x":{"y":1},"z":{"w":2}}})",
     R"({"items":{"a":1},"other":[{"a":1},{"b":2}]})",
+    R"({"pagination":{"p":[{"a":1},{"b":2}]},"items":[)" + Tricky + R"(],"after":[{"q":1},{"r":2}]})",
     // Strings that hold what a cut looks for: a cut there fails its piece.
     R"([{"a":"x},{"},{"b":1},{"c":"},{\"d\":1"}])",
     R"([{"a":"\"},{\""},{"b":"\\"},{"c":1}])",
+    "[" + Tricky + "]",
+    " [ " + Tricky + " , 7 , \"x\" , [ {}, {} ] ] ",
     // Lists of other things, and a list inside an item.
     "[1,2,3]",
     R"(["a","b"])",
     R"([[{"a":1},{"b":2}],[{"c":3}]])",
     R"([{"a":1},2,{"b":2},"x",{"c":{"d":[{"e":1},{"f":2}]}}])",
-    // Faults in the first piece, a middle one, the last, after the list.
+    "[{},{}\n,\n{},{}]",
+    // Faults in the first piece, a middle one, the last, after the list: each the first in the text.
     R"([{"a":1,},{"b":2},{"c":3}])",
     R"([{"a":1},{"b":2 3},{"c":3}])",
     R"([{"a":1},{"b":2},{"c":3 ])",
@@ -66,52 +90,58 @@ const std::string Documents[] = {
     R"([{"a":1},{"b":"unterminated},{"c":3}])",
     R"([{"a":1},{"b":tru},{"c":3}])",
     R"([{"a":1},{"b":2},,{"c":3}])",
+    R"([{"a":1},{"b":2},])",
+    R"([{"x":[1},{"y":1},{"z":1}])",
     R"({"pagination":{"page":1},"items":[{"a":1},{"a":2},{"a":3}])",
+    R"({"items":[{"a":1},{"b":2},{"c":3}],"x":[{"a":1},{"b":,2}]})",
+    "[" + Tricky + R"(,{"x":[[[[1]]]]},{"y":1}])",
     "[{\"a\":\"\x01\"},{\"b\":2}]",
     "[{\"a\":\"\xC3\"},{\"b\":\"\xFF\"},{\"c\":\"\xE2\x82\xAC\"}]",
+    "[" + Tricky + ",{\"x\":\"\xC3(\"},{\"y\":1}]",
     Records(40, ","),
     Records(40, ",\n  "),
 };
 
-const ChunkPlan Plans[] = {{1, 0, 4}, {1, 0, 1}, {7, 0, 3}, {64, 0, 2}};
+const CheckPlan OnePass{std::numeric_limits<std::size_t>::max(), 1};
 
 }  // namespace
 
+// A long list is cut into pieces at guessed item starts, read at once: wherever the cuts fall, on
+// a true item start or on a false one (in a string, in a nested list, past the list), what the
+// checks answer, each error's message included, is what one pass answers.
 TEST(JsonPieces, AListCheckedInPiecesAnswersAsOnePass) {
-    for (const std::string& text : Documents) {
-        for (const Json::Utf8 utf8 : {Json::Utf8::Check, Json::Utf8::AlreadyValid}) {
-            if (utf8 == Json::Utf8::AlreadyValid && text.find('\xC3') != std::string::npos) continue;
-            const auto resultList = [utf8](const std::string& document) {
-                std::optional<std::vector<std::string_view>> items;
-                if (auto list = Json::ResultList(document, utf8)) items = list->items;
-                return items;
-            };
-            const auto arrayItems = [utf8](const std::string& document) {
-                return Json::ArrayItems(document, 4, utf8);
-            };
-            Answer onePass[2];
-            {
-                const ScopedChunkPlan serial(ChunkPlan{1, 0, 0});
-                onePass[0] = AnswerOf(text, resultList);
-                onePass[1] = AnswerOf(text, arrayItems);
-            }
-            for (const ChunkPlan& plan : Plans) {
-                SCOPED_TRACE(text + " in pieces of " + std::to_string(plan.chunkBytes));
-                const ScopedChunkPlan pieces(plan);
-                EXPECT_EQ(AnswerOf(text, resultList), onePass[0]);
-                EXPECT_EQ(AnswerOf(text, arrayItems), onePass[1]);
+    for (const std::string& document : Documents) {
+        // As many pieces as threads: their counts and the blanks before the text move the cuts
+        // over every place; pieces of a few bytes cut less.
+        for (std::size_t blanks = 0; blanks < 6; ++blanks) {
+            const std::string text = std::string(blanks, ' ') + document;
+            for (const Json::Utf8 utf8 : {Json::Utf8::Check, Json::Utf8::AlreadyValid}) {
+                const std::string onePass = AnswersOf(text, utf8, OnePass);
+                for (unsigned threads = 1; threads <= 12; ++threads)
+                    ASSERT_EQ(AnswersOf(text, utf8, CheckPlan{1, threads}), onePass)
+                        << text << " on " << threads << " threads";
+                for (const CheckPlan plan : {CheckPlan{7, 3}, CheckPlan{64, 2}})
+                    ASSERT_EQ(AnswersOf(text, utf8, plan), onePass)
+                        << text << " in pieces of " << plan.pieceBytes;
             }
         }
     }
+}
+
+TEST(JsonPieces, ALongListOfObjectsCheckedInPiecesHasEveryItem) {
+    const std::string list = Records(20000, ",");
+    const auto items = Json::ArrayItems(list, Json::MaxDepth, Json::Utf8::Check, CheckPlan{4096, 8});
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 20000u);
+    EXPECT_EQ(*items, Json::ArrayItems(list, Json::MaxDepth, Json::Utf8::Check, OnePass));
 }
 
 TEST(JsonPieces, NestingDeeperThanTheLimitInAPieceIsRefused) {
     // ArrayItems' limit counts the list itself: items nested three deep pass, four deep do not.
     const std::string fits = R"([{"a":1},{"b":[[1]]},{"c":3}])";
     const std::string deeper = R"([{"a":1},{"b":[[[1]]]},{"c":3}])";
-    for (const ChunkPlan& plan : Plans) {
-        const ScopedChunkPlan pieces(plan);
-        EXPECT_TRUE(Json::ArrayItems(fits, 4).has_value());
-        EXPECT_THROW(Json::ArrayItems(deeper, 4), Json::ParseError);
+    for (const CheckPlan plan : {CheckPlan{1, 4}, CheckPlan{7, 3}}) {
+        EXPECT_TRUE(Json::ArrayItems(fits, 4, Json::Utf8::Check, plan).has_value());
+        EXPECT_THROW(Json::ArrayItems(deeper, 4, Json::Utf8::Check, plan), Json::ParseError);
     }
 }

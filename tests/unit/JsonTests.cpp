@@ -23,6 +23,9 @@ std::string ErrorOf(std::string_view text, Utf8 utf8 = Utf8::Check) {
     EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { Validate(t, utf8); }), parsed) << text;
     EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { ArrayItems(t, MaxDepth, utf8); }), parsed) << text;
     EXPECT_EQ(ErrorOf(text, [utf8](std::string_view t) { ResultList(t, utf8); }), parsed) << text;
+    // A list cut into pieces, read at once, fails as it does read in one go.
+    const CheckPlan pieces{1, 4};
+    EXPECT_EQ(ErrorOf(text, [&](std::string_view t) { ResultList(t, utf8, pieces); }), parsed) << text;
     return parsed;
 }
 
