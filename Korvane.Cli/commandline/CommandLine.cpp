@@ -82,35 +82,40 @@ const Command* FindSubcommand(const Command& command, std::string_view name) {
     return nullptr;
 }
 
-std::vector<std::string> DisplayAliases(const Option& option) {
+DisplayNames DisplayAliases(const Option& option) {
     struct Form {
-        std::string_view prefix, rest;
+        std::string_view alias;
+        std::size_t prefixLength;
+        std::string lowerPrefix, lowerRest;  // only to order several names
+        std::string_view Rest() const { return alias.substr(prefixLength); }
     };
     const std::span<const std::string_view> aliases = option.Aliases();
+    const auto before = [](const Form& a, const Form& b) {
+        return a.lowerPrefix != b.lowerPrefix ? a.lowerPrefix < b.lowerPrefix : a.lowerRest < b.lowerRest;
+    };
     std::array<Form, Option::MaxNames> forms;
     for (std::size_t i = 0; i < aliases.size(); ++i) {
         const std::string_view alias = aliases[i];
-        const std::size_t length =
-            alias.starts_with("--") ? 2 : (alias.starts_with('-') || alias.starts_with('/'));
-        forms[i] = {alias.substr(0, length), alias.substr(length)};
+        Form form{
+            alias, alias.starts_with("--") ? 2u : (alias.starts_with('-') || alias.starts_with('/')), {}, {}};
+        // Most options have one name: nothing to order.
+        if (aliases.size() > 1) {
+            form.lowerPrefix = Unicode::ToLowerInvariant(alias.substr(0, form.prefixLength));
+            form.lowerRest = Unicode::ToLowerInvariant(form.Rest());
+        }
+        // Put in place among the names before it; equal ones keep their order.
+        std::size_t at = i;
+        for (; at > 0 && before(form, forms[at - 1]); --at) forms[at] = std::move(forms[at - 1]);
+        forms[at] = std::move(form);
     }
-    const auto end = forms.begin() + static_cast<std::ptrdiff_t>(aliases.size());
-    const auto lower = [](std::string_view text) { return Unicode::ToLowerInvariant(text); };
-    // Most options have one name: no sort, and no buffer for it.
-    if (aliases.size() > 1)
-        std::stable_sort(forms.begin(), end, [&lower](const Form& a, const Form& b) {
-            const std::string pa = lower(a.prefix), pb = lower(b.prefix);
-            return pa != pb ? pa < pb : lower(a.rest) < lower(b.rest);
-        });
     // One name for each spelling after the prefix: the first in that order.
-    std::vector<std::string> names;
-    names.reserve(aliases.size());
-    for (auto form = forms.begin(); form != end; ++form) {
-        const auto sameRest = [form](const Form& earlier) { return earlier.rest == form->rest; };
-        if (std::any_of(forms.begin(), form, sameRest)) continue;
-        names.push_back(std::string(form->prefix).append(form->rest));
+    DisplayNames shown;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        const auto sameRest = [&forms, i](const Form& earlier) { return earlier.Rest() == forms[i].Rest(); };
+        if (std::any_of(forms.begin(), forms.begin() + static_cast<std::ptrdiff_t>(i), sameRest)) continue;
+        shown.names[shown.count++] = forms[i].alias;
     }
-    return names;
+    return shown;
 }
 
 std::string ArgumentUsage(const Argument& argument) {

@@ -16,15 +16,18 @@ constexpr std::string_view Indent = "  ";
 constexpr int IndentWidth = 2;
 
 std::size_t Width(std::string_view text) {
-    return Unicode::Utf16Length(text);
+    // Help is mostly ASCII: a unit for each byte, without decoding.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text.size() : Unicode::Utf16Length(text);
 }
 
 // Splits the text at its line feeds, then breaks each line that is wider than `width` at its
 // last blank that fits (or, for a word wider than the line, inside the word).
-// The lines are views of `text`.
-std::vector<std::string_view> Wrap(std::string_view text, std::optional<std::size_t> width) {
-    std::vector<std::string_view> lines;
-    if (text.empty()) return lines;
+// The lines, views of `text`, replace what `lines` held (one list serves every row).
+void Wrap(std::string_view text, std::optional<std::size_t> width, std::vector<std::string_view>& lines) {
+    lines.clear();
+    if (text.empty()) return;
     for (;;) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -55,11 +58,12 @@ std::vector<std::string_view> Wrap(std::string_view text, std::optional<std::siz
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return lines;
 }
 
+// The description is a view: of the tree's texts, or of a text the caller keeps.
 struct Row {
-    std::string first, second;
+    std::string first;
+    std::string_view second;
 };
 
 class HelpWriter {
@@ -69,7 +73,8 @@ class HelpWriter {
     void Text(std::string_view heading, std::string_view text) {
         if (text.empty()) return;
         Heading(heading);
-        for (const std::string_view line : Wrap(text, Available(IndentWidth))) {
+        Wrap(text, Available(IndentWidth), first_);
+        for (const std::string_view line : first_) {
             if (!line.empty()) out_ += Indent;
             Line(line);
         }
@@ -95,7 +100,8 @@ class HelpWriter {
                 if (firstWidth > firstMax) {
                     firstWidth = 0;
                     for (const Row& row : rows) {
-                        for (const std::string_view part : Wrap(row.first, firstMax))
+                        Wrap(row.first, firstMax, first_);
+                        for (const std::string_view part : first_)
                             firstWidth = std::max(firstWidth, Width(part));
                     }
                 }
@@ -104,16 +110,16 @@ class HelpWriter {
             }
         }
         for (const Row& row : rows) {
-            const std::vector<std::string_view> first = Wrap(row.first, wrapFirst);
-            const std::vector<std::string_view> second = Wrap(row.second, wrapSecond);
-            for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k) {
-                const std::string_view name = k < first.size() ? first[k] : "";
+            Wrap(row.first, wrapFirst, first_);
+            Wrap(row.second, wrapSecond, second_);
+            for (std::size_t k = 0; k < std::max(first_.size(), second_.size()); ++k) {
+                const std::string_view name = k < first_.size() ? first_[k] : "";
                 out_ += Indent;
                 out_ += name;
-                if (k < second.size() && !second[k].empty()) {
+                if (k < second_.size() && !second_[k].empty()) {
                     out_.append(firstWidth - std::min(Width(name), firstWidth), ' ');
                     out_ += Indent;
-                    out_ += second[k];
+                    out_ += second_[k];
                 }
                 out_ += NewLine;
             }
@@ -136,6 +142,8 @@ class HelpWriter {
 
     std::optional<int> width_;
     std::string out_;
+    // The wrapped lines of the row at hand.
+    std::vector<std::string_view> first_, second_;
 };
 
 // "get <id>": the name and the command's arguments.
@@ -163,11 +171,14 @@ std::string Usage(const Command& command, bool hasOptions) {
 
 std::string OptionLabel(const Option& option) {
     std::string label;
-    for (const std::string& alias : DisplayAliases(option)) label += (label.empty() ? "" : ", ") + alias;
+    for (const std::string_view alias : DisplayAliases(option)) {
+        if (!label.empty()) label.append(", ");
+        label.append(alias);
+    }
     if (option.Kind() != ValueKind::Flag && option.Kind() != ValueKind::Boolean) {
         std::string_view bare = option.Name();
         while (bare.starts_with('-')) bare.remove_prefix(1);
-        label += " <" + std::string(bare) + ">";
+        label.append(" <").append(bare).append(">");
     }
     return label;
 }
@@ -187,20 +198,26 @@ std::string HelpText(const Command& command, std::optional<int> width) {
     const std::vector<const Option*> validOptions = ValidOptions(command);
     help.Text("Usage:", Usage(command, !validOptions.empty()));
 
+    // Kept for the rows that show them; sized at once, so that no text moves.
+    std::vector<std::string> argumentTexts(command.Arguments().size());
     std::vector<Row> arguments;
-    for (const Argument* argument : command.Arguments())
-        arguments.push_back(
-            {std::string("<").append(argument->Name()).append(">"), ArgumentDescription(*argument)});
+    for (std::size_t i = 0; i < command.Arguments().size(); ++i) {
+        const Argument& argument = *command.Arguments()[i];
+        argumentTexts[i] = ArgumentDescription(argument);
+        arguments.push_back({std::string("<").append(argument.Name()).append(">"), argumentTexts[i]});
+    }
     help.Columns("Arguments:", arguments);
 
     std::vector<Row> options;
+    options.reserve(validOptions.size());
     for (const Option* option : validOptions)
-        options.push_back({OptionLabel(*option), std::string(option->Description())});
+        options.push_back({OptionLabel(*option), option->Description()});
     help.Columns("Options:", options);
 
     std::vector<Row> commands;
-    for (const auto& sub : command.Subcommands())
-        commands.push_back({NameWithArguments(*sub), std::string(sub->Description())});
+    commands.reserve(command.Subcommands().size());
+    for (const Command* sub : command.Subcommands())
+        commands.push_back({NameWithArguments(*sub), sub->Description()});
     help.Columns("Commands:", commands);
     return help.Take();
 }

@@ -66,7 +66,7 @@ std::vector<std::string> Completions(const Command& command, std::string_view pa
     std::vector<std::string> names;
     for (const auto& sub : command.Subcommands()) names.emplace_back(sub->Name());
     for (const Option* option : ValidOptions(command)) {
-        for (std::string& name : DisplayAliases(*option)) names.push_back(std::move(name));
+        for (const std::string_view name : DisplayAliases(*option)) names.emplace_back(name);
     }
     std::erase_if(names, [partial](const std::string& name) { return !name.starts_with(partial); });
     std::sort(names.begin(), names.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,14 @@ const Command* FindSubcommand(const Command& command, std::string_view name);
 
 // The names of an option as help shows them: "-" forms, then "--" forms, then "/" forms,
 // each sorted, a name dropped when a form with another prefix already shows it
-// ("-?, -h, --help").
-std::vector<std::string> DisplayAliases(const Option& option);
+// ("-?, -h, --help"). Views of the option's own names.
+struct DisplayNames {
+    std::array<std::string_view, Option::MaxNames> names;
+    std::size_t count = 0;
+    const std::string_view* begin() const { return names.data(); }
+    const std::string_view* end() const { return names.data() + count; }
+};
+DisplayNames DisplayAliases(const Option& option);
 
 // "<name>" for a required argument, "[<name>]" for one that may be left out.
 std::string ArgumentUsage(const Argument& argument);
