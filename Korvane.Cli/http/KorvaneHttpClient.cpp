@@ -180,6 +180,10 @@ bool IsLatin1(std::string_view charset) {
     return false;
 }
 
+// A long body's UTF-8 is checked in pieces at once; the check is so quick that a piece smaller
+// than this would cost more in its thread than it saves.
+constexpr Platform::PiecePlan BodyCheckPlan{std::size_t{4} << 20};
+
 // The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
 // when it names none) without a leading byte-order mark, where bytes that are not UTF-8
 // become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied. The
@@ -188,7 +192,7 @@ std::string DecodeBody(std::string bytes, std::size_t start, std::string_view co
     const std::string_view body = std::string_view(bytes).substr(start);
     const bool latin1 = IsLatin1(CharsetOf(contentType));
     const bool marked = !latin1 && body.starts_with(Platform::Unicode::Utf8ByteOrderMark);
-    if (!latin1 && Platform::Unicode::IsValidUtf8(body)) {
+    if (!latin1 && Platform::Unicode::IsValidUtf8(body, BodyCheckPlan)) {
         if (marked) bytes.erase(start, Platform::Unicode::Utf8ByteOrderMark.size());
         return bytes;
     }

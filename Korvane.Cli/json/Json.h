@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "Korvane.Cli/platform/PiecePlan.h"
+
 // The JSON node tree every part of the program shares. Objects keep their members in
 // document order, duplicates included; numbers keep their original text, so that what the
 // service sends is printed exactly as sent. The same tree is built up for request bodies.
@@ -126,13 +128,9 @@ constexpr int MaxDepth = 256;
 enum class Utf8 : bool { Check, AlreadyValid };
 
 // How the checks below share out a long list (an array at the top, or a paged result's items):
-// the text from its first item on is cut into at most `threads` pieces of at least `pieceBytes`,
-// read at once on threads of their own. What is accepted, and each error, are the same as when
-// the text is read in one go.
-struct CheckPlan {
-    std::size_t pieceBytes = std::size_t{1} << 20;
-    unsigned threads = 0;  // 0: one per core, at most 8
-};
+// the text from its first item on is cut into pieces read at once. What is accepted, and each
+// error, are the same as when the text is read in one go.
+using CheckPlan = Platform::PiecePlan;
 
 // Parses one JSON value (surrounding white space allowed); throws ParseError with a
 // readable message for anything else.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -429,11 +428,7 @@ class Reader {
     std::vector<Piece> CutList() const {
         std::vector<Piece> pieces{Piece(p_)};
         const auto length = static_cast<std::size_t>(end_ - p_);
-        const std::size_t pieceBytes = std::max<std::size_t>(plan_.pieceBytes, 1);
-        if (length / pieceBytes < 2) return pieces;
-        unsigned threads = plan_.threads;
-        if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-        const std::size_t count = std::min<std::size_t>(threads, length / pieceBytes);
+        const std::size_t count = Platform::PieceCount(length, plan_);
         const std::size_t size = length / count;
         for (std::size_t i = 1; i < count; ++i) {
             const char* from = p_ + i * size;

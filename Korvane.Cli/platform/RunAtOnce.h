@@ -1,13 +1,24 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "Korvane.Cli/platform/PiecePlan.h"
 #include "Korvane.Cli/platform/Signals.h"
 
 namespace Korvane::Cli::Platform {
+
+// How many pieces `plan` cuts a text of `bytes` into.
+inline std::size_t PieceCount(std::size_t bytes, const PiecePlan& plan) {
+    const std::size_t pieces = bytes / std::max<std::size_t>(plan.pieceBytes, 1);
+    if (pieces < 2) return 1;
+    const unsigned threads =
+        plan.threads != 0 ? plan.threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    return std::min<std::size_t>(threads, pieces);
+}
 
 // Calls work(i) for every i below `count` at once, each on a thread of its own but the first,
 // which runs on the calling thread, and returns once every call has returned. The threads start

@@ -2,6 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "Korvane.Cli/platform/RunAtOnce.h"
+
 namespace Korvane::Cli::Platform::Unicode {
 
 bool IsWhiteSpace(char32_t c) {
@@ -18,6 +23,25 @@ bool IsLetter(char32_t c) {
 bool IsLetterOrDigit(char32_t c) {
     if (c < 0x80) return IsLetter(c) || (c >= '0' && c <= '9');
     return u_isalnum(static_cast<UChar32>(c));
+}
+
+bool IsValidUtf8(std::string_view text, const PiecePlan& plan) {
+    const std::size_t count = PieceCount(text.size(), plan);
+    if (count == 1) return IsValidUtf8(text);
+    // Each cut moves on to the first byte that does not continue a sequence. In valid text a
+    // character starts there, so every piece is valid; in text that is not, the piece that holds
+    // the first fault is read from a character's start up to it, and fails.
+    std::vector<std::size_t> cuts(count + 1, text.size());
+    cuts[0] = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        std::size_t cut = std::max(cuts[i - 1], i * (text.size() / count));
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+        cuts[i] = cut;
+    }
+    std::vector<char> valid(count);  // not vector<bool>: each thread writes a byte of its own
+    RunAtOnce(count,
+              [&](std::size_t i) { valid[i] = IsValidUtf8(text.substr(cuts[i], cuts[i + 1] - cuts[i])); });
+    return std::all_of(valid.begin(), valid.end(), [](char pieceValid) { return pieceValid != 0; });
 }
 
 namespace {

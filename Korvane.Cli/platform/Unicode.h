@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "Korvane.Cli/platform/PiecePlan.h"
+
 // The one place for character facts: UTF-8 decoding and encoding, UTF-16 lengths, and the
 // invariant-culture letter, white-space and case tests. Nothing here depends on the locale.
 namespace Korvane::Cli::Platform::Unicode {
@@ -17,6 +19,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 // The same, telling whether the bytes were a valid sequence (an encoded U+FFFD is valid).
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid);
 bool IsValidUtf8(std::string_view text);
+// The same for a long text, checked in pieces at once as `plan` says.
+bool IsValidUtf8(std::string_view text, const PiecePlan& plan);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Length in UTF-16 code units (a character outside the BMP counts two).

@@ -3,6 +3,7 @@
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Unicode = Korvane::Cli::Platform::Unicode;
+using Korvane::Cli::Platform::PiecePlan;
 
 TEST(Unicode, Utf8Validity) {
     struct Case {
@@ -20,17 +21,24 @@ TEST(Unicode, Utf8Validity) {
         {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
         {"ok\xE2\x82", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Unicode::IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+    // A long text is checked in pieces at once: three, whose cuts the faults below pass over.
+    const auto valid = [](const std::string& text) {
+        const bool onePass = Unicode::IsValidUtf8(text);
+        EXPECT_EQ(Unicode::IsValidUtf8(text, PiecePlan{1, 3}), onePass) << testing::PrintToString(text);
+        return onePass;
+    };
+    for (const auto& c : cases) EXPECT_EQ(valid(c.text), c.valid) << testing::PrintToString(c.text);
     // Long ASCII runs are passed in blocks of up to 32 bytes: a bad byte or a sequence cut at any
-    // offset of two such blocks is still seen.
+    // offset of two such blocks, or at any place of a piece, is still seen.
     const std::string ascii(70, 'a');
     for (std::size_t at = 0; at <= ascii.size(); ++at) {
-        for (const char* inserted : {"\xFF", "\xC3", "\xE2\x82"}) {
+        for (const char* inserted :
+             {"\xFF", "\xC3", "\xE2\x82", "\x80", "\x80\x80\x80\x80\x80", "\xC3\xA9\xA9"}) {
             const std::string text = ascii.substr(0, at) + inserted + ascii.substr(at);
-            EXPECT_FALSE(Unicode::IsValidUtf8(text)) << at;
+            EXPECT_FALSE(valid(text)) << at;
         }
-        EXPECT_TRUE(Unicode::IsValidUtf8(ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at))) << at;
+        for (const char* inserted : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"})
+            EXPECT_TRUE(valid(ascii.substr(0, at) + inserted + ascii.substr(at))) << at;
     }
 }
 
