@@ -35,6 +35,13 @@ void AppendItemsInOrder(TextBuffer& buffer, const ListItems& items, OutputTarget
         ForEachChunkInSlots<ChunkText>(
             *texts,
             [&append](ChunkText& slot, std::span<const std::string_view> chunk, std::size_t first) {
+                // The first time, room the size of the chunk's JSON, about what it is written as, made at
+                // once instead of grown step by step.
+                if (slot.room.empty()) {
+                    std::size_t bytes = 0;
+                    for (const std::string_view text : chunk) bytes += text.size();
+                    slot.room.resize(bytes);
+                }
                 TextBuffer run(slot.room, TextBuffer::KeepRoom{});
                 for (std::size_t i = 0; i < chunk.size(); ++i)
                     append(run, JsonView(chunk[i]), first + i, slot.names, nullptr);
