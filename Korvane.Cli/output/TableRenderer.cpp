@@ -96,14 +96,13 @@ class Cells {
     explicit Cells(std::size_t columns) : columns_(columns), widths_(columns) {}
 
     std::size_t Rows() const { return rows_; }
-    std::string_view Text(std::size_t row, std::size_t column) const {
+    // The text of a cell and its width.
+    std::pair<std::string_view, int> Cell(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns_ + column;
         const std::size_t start = at == 0 ? 0 : cells_[at - 1].end;
-        return std::string_view(text_.data() + start, cells_[at].end - start);
-    }
-    int Width(std::size_t row, std::size_t column) const {
-        const int width = cells_[row * columns_ + column].width;
-        return width == MaxKeptWidth ? TextWidth(Text(row, column)) : width;
+        const Kept& kept = cells_[at];
+        const std::string_view text(text_.data() + start, kept.end - start);
+        return {text, kept.width == MaxKeptWidth ? TextWidth(text) : static_cast<int>(kept.width)};
     }
     // By column, the width of its widest cell, 0 when there are none.
     const std::vector<int>& Widths() const { return widths_; }
@@ -117,7 +116,7 @@ class Cells {
     // never moved as the list grows, so its memory is touched once. A width too large to keep
     // is measured again from the text.
     static constexpr int MaxKeptWidth = 0xFFFF;
-    struct Cell {
+    struct Kept {
         std::uint64_t end : 48;
         std::uint64_t width : 16;
     };
@@ -126,7 +125,7 @@ class Cells {
     std::size_t rows_ = 0;
     std::vector<int> widths_;
     std::string text_;
-    std::deque<Cell> cells_;
+    std::deque<Kept> cells_;
 };
 
 // Appends cells to a Cells, row by row; the cells hold exactly their text once it is gone.
@@ -268,9 +267,7 @@ void AppendRows(TextBuffer& lines, const TableCells& cells, std::size_t first, s
                 const Layout& layout, OutputTarget* out) {
     if (count == 0) return;
     cells.ForEachRow(first, count, [&](const Cells& run, std::size_t row) {
-        const auto cell = [&](std::size_t column) {
-            return std::pair(run.Text(row, column), run.Width(row, column));
-        };
+        const auto cell = [&](std::size_t column) { return run.Cell(row, column); };
         AppendRow(lines, cell, layout.widths, layout.right, layout.visible, layout.hidden, false);
         lines.Append(Platform::NewLine);
         lines.WriteFullBlock(out);
