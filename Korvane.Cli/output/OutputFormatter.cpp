@@ -673,13 +673,11 @@ void AppendMarkdownCell(TextBuffer& out, std::string_view text) {
 class CsvCell {
   public:
     explicit CsvCell(char separator) {
-        for (const char c : {separator, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
+        for (const char c : {separator, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = 1;
     }
 
     void operator()(TextBuffer& out, std::string_view text) const {
-        if (std::none_of(text.begin(), text.end(),
-                         [this](char c) { return special_[static_cast<unsigned char>(c)]; }))
-            return out.Append(text);
+        if (FindClassed(text, 0, special_) == text.size()) return out.Append(text);
         out.Append('"');
         for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;
              text.remove_prefix(quote + 1)) {
@@ -691,7 +689,7 @@ class CsvCell {
     }
 
   private:
-    std::array<bool, 0x100> special_{};
+    ByteClasses special_{};
 };
 
 int WriteMarkdown(const ListItems& list, const std::vector<std::string>& columns, OutputTarget& out) {
