@@ -144,9 +144,16 @@ bool WriteText(OutputType type, std::string_view text, bool noColor, OutputTarge
     return true;
 }
 
+// Whether a text is too short to hold a list that workers would share: it is written whole, which
+// spares the bounds of its items and a chunk's copy.
+bool WrittenWhole(std::string_view text) {
+    return text.size() < CurrentChunkPlan().parallelBytes;
+}
+
 // The same for a result that may hold a list, whose items are then written in chunks.
 bool WriteListText(OutputType type, std::string_view text, bool noColor, OutputTarget& out) {
     if (!IsTextForm(type)) return false;
+    if (WrittenWhole(text)) return WriteText(type, text, noColor, out);
     if (const auto list = Json::ResultList(text, ResultUtf8)) {
         WriteCheckedListText(type, text, list->items, noColor, out);
     } else {
@@ -765,7 +772,11 @@ int OutputFormatter::WriteCheckedList(std::string_view listText,
                                       const std::optional<std::string>& columnsOverride, bool noColor,
                                       OutputTarget& out) {
     if (IsTextForm(type)) {
-        WriteCheckedListText(type, listText, itemTexts, noColor, out);
+        if (WrittenWhole(listText)) {
+            WriteCheckedText(type, listText, noColor, out);
+        } else {
+            WriteCheckedListText(type, listText, itemTexts, noColor, out);
+        }
         return 0;
     }
     const ListItems items(itemTexts);
