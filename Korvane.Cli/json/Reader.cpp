@@ -185,10 +185,25 @@ struct Skipped {};
 // guess, so the fault is found again, and described, where the list is read in order.
 struct PieceFault {};
 
+// The quoted name that starts the object at `p`, as written, or none: the items of a list mostly
+// start with the same name, which an object nested in an item mostly does not.
+std::string_view FirstName(const char* p, const char* end) {
+    constexpr std::size_t longest = 64;
+    if (p == end || *p != '{') return {};
+    const char* open = SkipBlanks(p + 1, end);
+    if (open == end || *open != '"') return {};
+    const auto rest = static_cast<std::size_t>(end - open - 1);
+    const char* close = static_cast<const char*>(std::memchr(open + 1, '"', std::min(rest, longest)));
+    if (close == nullptr || std::memchr(open, '\\', static_cast<std::size_t>(close - open)) != nullptr)
+        return {};
+    return {open, static_cast<std::size_t>(close + 1 - open)};
+}
+
 // The first place in [from, limit) that looks like the start of an item of a list of objects:
-// a '{' after a comma after a '}', blanks between. Only a guess: it may lie in a string or in a
-// list nested in an item.
-const char* GuessItemStart(const char* listStart, const char* from, const char* limit, const char* end) {
+// a '{' after a comma after a '}', blanks between, that starts with `firstName` when that is
+// some. Only a guess: it may lie in a string or in a list nested in an item.
+const char* GuessItemStart(const char* listStart, const char* from, const char* limit, const char* end,
+                           std::string_view firstName) {
     for (const char* comma = from; comma < limit; ++comma) {
         comma = static_cast<const char*>(std::memchr(comma, ',', static_cast<std::size_t>(limit - comma)));
         if (comma == nullptr) return nullptr;
@@ -196,7 +211,8 @@ const char* GuessItemStart(const char* listStart, const char* from, const char* 
         while (before > listStart && IsSpace(before[-1])) --before;
         if (before == listStart || before[-1] != '}') continue;
         const char* after = SkipBlanks(comma + 1, end);
-        if (after != end && *after == '{') return after;
+        if (after != end && *after == '{' && (firstName.empty() || FirstName(after, end) == firstName))
+            return after;
     }
     return nullptr;
 }
@@ -398,9 +414,10 @@ class Reader {
         }
         Platform::RunAtOnce(pieces.size(), [&](std::size_t i) {
             Piece& piece = pieces[i];
-            // Read up to the next piece's start only: from a true start the items end there, and
-            // from a false one the piece costs no more than its own length.
-            const char* end = piece.stop != nullptr ? piece.stop : end_;
+            // Read no further than the start of the piece after the next: from a true start the
+            // items reach past a false next start, so that only that piece is read again, and a
+            // piece from a false start costs no more than two pieces' length.
+            const char* end = i + 2 < pieces.size() ? pieces[i + 2].start : end_;
             Reader reader(std::string_view(begin_, static_cast<std::size_t>(end - begin_)), maxDepth_);
             reader.piece_ = true;
             reader.p_ = piece.start;
@@ -430,9 +447,10 @@ class Reader {
         const auto length = static_cast<std::size_t>(end_ - p_);
         const std::size_t count = Platform::PieceCount(length, plan_);
         const std::size_t size = length / count;
+        const std::string_view firstName = FirstName(p_, end_);
         for (std::size_t i = 1; i < count; ++i) {
             const char* from = p_ + i * size;
-            const char* start = GuessItemStart(p_, from, from + size, end_);
+            const char* start = GuessItemStart(p_, from, from + size, end_, firstName);
             if (start == nullptr) continue;
             pieces.back().stop = start;
             pieces.emplace_back(start);

@@ -57,47 +57,48 @@ std::string Records(std::size_t count, const std::string& separator) {
     return text + "]";
 }
 
-// Records whose strings and nested lists hold what a cut looks for.
-const std::string Tricky = R"({"a":1,"s":"},{\"},{"},{"t":[{"u":1},{"v":[2]}]},{"e":"\\"} ,)"
-                           "\r\n {\"b\":[]},{},{\"c\":\"\xC3\xA9},{\"}";
+// Records whose strings and nested lists hold what a cut looks for: an object that starts with
+// the name the list's first item starts with, after a comma after an object.
+const std::string Tricky = R"({"a":1,"s":"},{\"a\":"},{"a":[{"a":1},{"a":[2]}]},{"a":"\\"} ,)"
+                           "\r\n {\"a\":[]},{},{\"b\":1},{\"a\":\"\xC3\xA9},{\\\"a\\\":\"}";
 
 const std::string Documents[] = {
     "[]",
     "[{\"a\":1}]",
     R"([{"a":1},{"b":"x"},{"c":[1,2]},{"d":{"e":{}}}])",
-    "[\n  {\"a\": 1} ,\n\t{ \"b\" : \"x\" }\r\n ,  {\"c\":true}\n]\n",
+    "[\n  {\"a\": 1} ,\n\t{ \"a\" : \"x\" }\r\n ,  {\"a\":true}\n]\n",
     R"({"pagination":{"page":1},"items":[{"a":1},{"a":2},{"a":3}]})",
-    R"({"items":[{"a":1},{"a":2}],"pagination":{"x":{"y":1},"z":{"w":2}}})",
-    R"({"items":{"a":1},"other":[{"a":1},{"b":2}]})",
-    R"({"pagination":{"p":[{"a":1},{"b":2}]},"items":[)" + Tricky + R"(],"after":[{"q":1},{"r":2}]})",
+    R"({"items":[{"a":1},{"a":2}],"pagination":{"x":{"a":1},"z":{"a":2}}})",
+    R"({"items":{"a":1},"other":[{"a":1},{"a":2}]})",
+    R"({"pagination":{"p":[{"a":1},{"a":2}]},"items":[)" + Tricky + R"(],"after":[{"a":1},{"a":2}]})",
     // Strings that hold what a cut looks for: a cut there fails its piece.
-    R"([{"a":"x},{"},{"b":1},{"c":"},{\"d\":1"}])",
-    R"([{"a":"\"},{\""},{"b":"\\"},{"c":1}])",
+    R"([{"a":"x},{"},{"a":1},{"a":"},{\"a\":1"}])",
+    R"([{"a":"\"},{\""},{"a":"\\"},{"a":1}])",
     "[" + Tricky + "]",
     " [ " + Tricky + " , 7 , \"x\" , [ {}, {} ] ] ",
     // Lists of other things, and a list inside an item.
     "[1,2,3]",
     R"(["a","b"])",
-    R"([[{"a":1},{"b":2}],[{"c":3}]])",
-    R"([{"a":1},2,{"b":2},"x",{"c":{"d":[{"e":1},{"f":2}]}}])",
+    R"([[{"a":1},{"a":2}],[{"a":3}]])",
+    R"([{"a":1},2,{"a":2},"x",{"a":{"d":[{"a":1},{"a":2}]}}])",
     "[{},{}\n,\n{},{}]",
     // Faults in the first piece, a middle one, the last, after the list: each the first in the text.
-    R"([{"a":1,},{"b":2},{"c":3}])",
-    R"([{"a":1},{"b":2 3},{"c":3}])",
-    R"([{"a":1},{"b":2},{"c":3 ])",
-    R"([{"a":1},{"b":2},{"c":3}] x)",
-    R"([{"a":1},{"b":"\x"},{"c":3}])",
-    R"([{"a":1},{"b":"unterminated},{"c":3}])",
-    R"([{"a":1},{"b":tru},{"c":3}])",
-    R"([{"a":1},{"b":2},,{"c":3}])",
-    R"([{"a":1},{"b":2},])",
-    R"([{"x":[1},{"y":1},{"z":1}])",
+    R"([{"a":1,},{"a":2},{"a":3}])",
+    R"([{"a":1},{"a":2 3},{"a":3}])",
+    R"([{"a":1},{"a":2},{"a":3 ])",
+    R"([{"a":1},{"a":2},{"a":3}] x)",
+    R"([{"a":1},{"a":"\x"},{"a":3}])",
+    R"([{"a":1},{"a":"unterminated},{"a":3}])",
+    R"([{"a":1},{"a":tru},{"a":3}])",
+    R"([{"a":1},{"a":2},,{"a":3}])",
+    R"([{"a":1},{"a":2},])",
+    R"([{"a":[1},{"a":1},{"a":1}])",
     R"({"pagination":{"page":1},"items":[{"a":1},{"a":2},{"a":3}])",
-    R"({"items":[{"a":1},{"b":2},{"c":3}],"x":[{"a":1},{"b":,2}]})",
-    "[" + Tricky + R"(,{"x":[[[[1]]]]},{"y":1}])",
-    "[{\"a\":\"\x01\"},{\"b\":2}]",
-    "[{\"a\":\"\xC3\"},{\"b\":\"\xFF\"},{\"c\":\"\xE2\x82\xAC\"}]",
-    "[" + Tricky + ",{\"x\":\"\xC3(\"},{\"y\":1}]",
+    R"({"items":[{"a":1},{"a":2},{"a":3}],"x":[{"a":1},{"a":,2}]})",
+    "[" + Tricky + R"(,{"a":[[[[1]]]]},{"a":1}])",
+    "[{\"a\":\"\x01\"},{\"a\":2}]",
+    "[{\"a\":\"\xC3\"},{\"a\":\"\xFF\"},{\"a\":\"\xE2\x82\xAC\"}]",
+    "[" + Tricky + ",{\"a\":\"\xC3(\"},{\"a\":1}]",
     Records(40, ","),
     Records(40, ",\n  "),
 };
