@@ -1,13 +1,13 @@
 #include "Korvane.Cli/platform/PrefaultAhead.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <system_error>
+
+#include "Korvane.Cli/platform/Signals.h"
 
 namespace Korvane::Cli::Platform {
 
@@ -33,6 +33,8 @@ bool MapIn(char* start, char* end) noexcept {
 
 PrefaultAhead::PrefaultAhead(char* data, std::size_t size) noexcept : data_(data), size_(size) {
     try {
+        // Signals stay with the thread that runs the command, as without this one.
+        const Signals::AllBlocked blocked;
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         // Without a thread the pages are mapped in as they are filled.
@@ -53,10 +55,6 @@ void PrefaultAhead::Filled(std::size_t bytes) noexcept {
 }
 
 void PrefaultAhead::Run() noexcept {
-    // Signals stay with the thread that runs the command, as without this one.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     for (std::size_t at = 0; at < size_; at += Step) {
         for (std::size_t filled = filled_.load(); at >= filled + Lead; filled = filled_.load())
             filled_.wait(filled);
