@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Korvane.Cli/platform/RunAtOnce.h"
 #include "Korvane.Cli/platform/Signals.h"
 
 namespace Korvane::Cli::Output {
@@ -76,8 +77,8 @@ bool Parallel(std::span<const std::string_view> items, const ChunkPlan& plan) {
 }
 
 unsigned WorkersFor(std::size_t chunks, const ChunkPlan& plan) {
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min({std::size_t{plan.workers}, chunks, processors}));
+    return static_cast<unsigned>(
+        std::min({std::size_t{plan.workers}, chunks, std::size_t{Platform::Processors()}}));
 }
 
 void RunInOrder(std::size_t chunks, unsigned workers, std::size_t window,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Korvane.Cli/output/OutputTarget.h"
+#include "Korvane.Cli/platform/PiecePlan.h"
 
 namespace Korvane::Cli::Output {
 
@@ -23,8 +24,8 @@ struct ChunkPlan {
     // A list whose items hold fewer bytes is done on the calling thread.
     std::size_t parallelBytes = 2 * 1024 * 1024;
     // Worker threads at most, never more than the processors; none: every chunk on the calling
-    // thread. Eight, as the check of a list starts: 10-14% faster than four for a 45 MiB list.
-    unsigned workers = 8;
+    // thread.
+    unsigned workers = Platform::MostThreads;
 };
 
 // The plan the output entry points use.

@@ -11,12 +11,16 @@
 
 namespace Korvane::Cli::Platform {
 
+// The processors this program may run on, at least one.
+inline unsigned Processors() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // How many pieces `plan` cuts a text of `bytes` into.
 inline std::size_t PieceCount(std::size_t bytes, const PiecePlan& plan) {
     const std::size_t pieces = bytes / std::max<std::size_t>(plan.pieceBytes, 1);
     if (pieces < 2) return 1;
-    const unsigned threads =
-        plan.threads != 0 ? plan.threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = plan.threads != 0 ? plan.threads : std::min(MostThreads, Processors());
     return std::min<std::size_t>(threads, pieces);
 }
 
