@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
 using namespace Korvane::Cli;
@@ -56,7 +56,7 @@ BENCHMARK(BM_ToonWrite)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
 void BM_ToonRead(benchmark::State& state) {
     const std::string toon = Output::ToonWriter::Write(ListResult(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(Output::ToonReader::ToJson(toon));
+    for (auto _ : state) benchmark::DoNotOptimize(Input::ToonReader::ToJson(toon));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * toon.size()));
     state.SetComplexityN(state.range(0));
 }
@@ -64,7 +64,7 @@ BENCHMARK(BM_ToonRead)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
 void BM_ToonReadWideDottedObject(benchmark::State& state) {
     const std::string toon = WideDottedObject(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(Output::ToonReader::ToJson(toon));
+    for (auto _ : state) benchmark::DoNotOptimize(Input::ToonReader::ToJson(toon));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ToonReadWideDottedObject)->RangeMultiplier(4)->Range(256, 65536)->Complexity();

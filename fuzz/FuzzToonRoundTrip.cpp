@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
 using namespace Korvane::Cli;
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string toon = Output::ToonWriter::Write(original);
     std::string failure;
     try {
-        if (Same(Json::Parse(Output::ToonReader::ToJson(toon)), original)) return 0;
-        failure = Output::ToonReader::ToJson(toon);
+        if (Same(Json::Parse(Input::ToonReader::ToJson(toon)), original)) return 0;
+        failure = Input::ToonReader::ToJson(toon);
     } catch (const std::exception& error) {
         failure = std::string("error: ") + error.what();
     }

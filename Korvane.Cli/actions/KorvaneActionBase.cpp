@@ -12,7 +12,8 @@
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
+#include "Korvane.Cli/input/YamlToJson.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -67,7 +68,7 @@ std::string ReadInput(const std::string& path) {
     std::string text = ReadTextFile(path);
     if (EndsWithIgnoreAsciiCase(path, ".yaml") || EndsWithIgnoreAsciiCase(path, ".yml"))
         return KorvaneActionBase::YamlToJson(text);
-    if (EndsWithIgnoreAsciiCase(path, ".toon")) return Output::ToonReader::ToJson(text);
+    if (EndsWithIgnoreAsciiCase(path, ".toon")) return Input::ToonReader::ToJson(text);
     return text;
 }
 
@@ -76,6 +77,8 @@ std::string ReadInput(const std::string& path) {
 KorvaneActionBase::KorvaneActionBase() : ProfileName("default"), Endpoint(Settings::DefaultEndpoint) {}
 
 KorvaneActionBase::~KorvaneActionBase() = default;
+
+std::string KorvaneActionBase::YamlToJson(std::string_view text) { return Input::YamlToJson(text); }
 
 bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
     if (!ActionBase::SetupArgs(parseResult)) return false;

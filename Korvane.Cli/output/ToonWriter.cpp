@@ -13,7 +13,7 @@
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/TextBuffer.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Output {
@@ -414,7 +414,7 @@ bool ToonWriter::NeedsQuoting(std::string_view text) {
 // Quoted when the reader would take it for a number.
 bool ToonWriter::IsNumericLike(std::string_view text) {
     return !text.empty() && NumberLeads[static_cast<unsigned char>(text.front())] &&
-           ToonReader::IsNumberToken(text);
+           Input::ToonReader::IsNumberToken(text);
 }
 
 void ToonWriter::Escape(TextBuffer& out, std::string_view text) {

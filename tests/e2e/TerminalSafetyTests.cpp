@@ -3,7 +3,7 @@
 #include "FakeService.h"
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
@@ -108,7 +108,7 @@ TEST(TerminalSafety, DataFormsAndRedirectedTablesKeepTheValuesExact) {
     } documents[] = {
         {{"--json"}, [](std::string_view text) { return std::string(text); }},
         {{"--yaml"}, Korvane::Cli::Actions::KorvaneActionBase::YamlToJson},
-        {{"--toon"}, Korvane::Cli::Output::ToonReader::ToJson},
+        {{"--toon"}, Korvane::Cli::Input::ToonReader::ToJson},
     };
     for (const auto& form : documents) {
         std::vector<std::string> args = {"customer", "list"};

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "Korvane.Cli/json/Json.h"
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
 using Korvane::Cli::Json::Parse;
 using Korvane::Cli::Json::ToCompact;
-using Korvane::Cli::Output::ToonFormatError;
-using Korvane::Cli::Output::ToonReader;
+using Korvane::Cli::Input::ToonFormatError;
+using Korvane::Cli::Input::ToonReader;
 using Korvane::Cli::Output::ToonWriter;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Korvane.Cli/output/ToonReader.h"
+#include "Korvane.Cli/input/ToonReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "Korvane.Cli/platform/Unicode.h"
 
-namespace Korvane::Cli::Output {
+namespace Korvane::Cli::Input {
 
 namespace {
 
@@ -530,4 +530,4 @@ std::vector<std::string_view> ToonReader::SplitDelimited(std::string_view text, 
     return values;
 }
 
-}  // namespace Korvane::Cli::Output
+}  // namespace Korvane::Cli::Input

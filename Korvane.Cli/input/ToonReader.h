@@ -9,7 +9,7 @@
 
 #include "Korvane.Cli/json/Json.h"
 
-namespace Korvane::Cli::Output {
+namespace Korvane::Cli::Input {
 
 // Every failure of the TOON reader; what() is the message to show.
 class ToonFormatError : public std::runtime_error {
@@ -65,4 +65,4 @@ class ToonReader {
     static void AppendPiece(std::string& out, std::size_t count) { out += std::to_string(count); }
 };
 
-}  // namespace Korvane::Cli::Output
+}  // namespace Korvane::Cli::Input

@@ -14,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "Korvane.Cli/actions/KorvaneActionBase.h"
+#include "Korvane.Cli/input/YamlToJson.h"
+#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
-namespace Korvane::Cli::Actions {
+namespace Korvane::Cli::Input {
 
 namespace {
 
@@ -786,10 +787,10 @@ class YamlConverter {
 
 }  // namespace
 
-std::string KorvaneActionBase::YamlToJson(std::string_view text) {
+std::string YamlToJson(std::string_view text) {
     CheckText(text);
     CheckFlowCollections(text);
     return YamlConverter(text).Convert();
 }
 
-}  // namespace Korvane::Cli::Actions
+}  // namespace Korvane::Cli::Input
