@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Korvane.Cli/Settings.h"
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/ExceptionText.h"

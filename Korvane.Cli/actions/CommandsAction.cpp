@@ -1,7 +1,7 @@
 #include "Korvane.Cli/actions/CommandsAction.h"
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/introspection/CommandTree.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 
 namespace Korvane::Cli::Actions {
@@ -13,8 +13,8 @@ bool CommandsAction::SetupArgs(const ParseResult& parseResult) {
 }
 
 int CommandsAction::ExecuteAsync() {
-    return Output::OutputFormatter::WriteList(CommandTree::ToJson(Setup::Root()), OutputType,
-                                              "path|description", Columns, NoColor);
+    return Output::OutputFormatter::WriteList(CommandTree::ToJson(root_), OutputType, "path|description",
+                                              Columns, NoColor);
 }
 
 }  // namespace Korvane::Cli::Actions

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "Korvane.Cli/Setup.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -40,13 +40,13 @@ std::string Joined(const std::vector<std::string>& names, std::string_view befor
 
 }  // namespace
 
-std::vector<std::string> CompletionAction::GetTopLevelCommands() {
+std::vector<std::string> CompletionAction::GetTopLevelCommands() const {
     std::vector<std::string> names;
-    for (const auto& command : Setup::Root().Subcommands()) names.emplace_back(command->Name());
+    for (const auto& command : root_.Subcommands()) names.emplace_back(command->Name());
     return names;
 }
 
-std::string CompletionAction::GenerateBash() {
+std::string CompletionAction::GenerateBash() const {
     Script script;
     script({"# korvane bash completion", "_korvane_completion() {", "  local cur prev words cword",
             "  _init_completion || return"});
@@ -60,7 +60,7 @@ std::string CompletionAction::GenerateBash() {
     return std::move(script).Text();
 }
 
-std::string CompletionAction::GenerateZsh() {
+std::string CompletionAction::GenerateZsh() const {
     Script script;
     script({"#compdef korvane", "_korvane() {", "  local -a commands", "  commands=("});
     for (const std::string& name : GetTopLevelCommands()) script("    '" + name + "'");
@@ -70,7 +70,7 @@ std::string CompletionAction::GenerateZsh() {
     return std::move(script).Text();
 }
 
-std::string CompletionAction::GenerateFish() {
+std::string CompletionAction::GenerateFish() const {
     Script script;
     script("# korvane fish completion");
     for (const std::string& name : GetTopLevelCommands())
@@ -89,7 +89,7 @@ std::string CompletionAction::GenerateFish() {
     return std::move(script).Text();
 }
 
-std::string CompletionAction::GeneratePwsh() {
+std::string CompletionAction::GeneratePwsh() const {
     Script script;
     script({"# korvane PowerShell completion",
             "Register-ArgumentCompleter -Native -CommandName korvane -ScriptBlock {",
@@ -114,13 +114,16 @@ bool CompletionAction::ValidateArgs(const ParseResult&) {
 }
 
 int CompletionAction::ExecuteAsync() {
-    Platform::Console::Out().Write(Generator(Shell)());
+    Platform::Console::Out().Write((this->*Generator(Shell))());
     return 0;
 }
 
 CompletionAction::ScriptGenerator CompletionAction::Generator(std::string_view shell) {
     static const std::pair<std::string_view, ScriptGenerator> generators[] = {
-        {"bash", GenerateBash}, {"zsh", GenerateZsh}, {"fish", GenerateFish}, {"pwsh", GeneratePwsh}};
+        {"bash", &CompletionAction::GenerateBash},
+        {"zsh", &CompletionAction::GenerateZsh},
+        {"fish", &CompletionAction::GenerateFish},
+        {"pwsh", &CompletionAction::GeneratePwsh}};
     const std::string name = Platform::Unicode::ToLowerInvariant(shell);
     for (const auto& [candidate, generator] : generators) {
         if (name == candidate) return generator;

@@ -8,19 +8,20 @@
 
 namespace Korvane::Cli::Actions {
 
-// `completion <shell>`: a completion script that offers the top-level commands.
+// `completion <shell>`: a completion script that offers the top-level commands of the tree it
+// is given (the builder hands it the root it belongs to).
 class CompletionAction : public ActionBase {
   public:
-    CompletionAction() = default;
+    explicit CompletionAction(const CommandLine::Command& root) : root_(root) {}
 
     std::string Shell;
 
     // The names of the root's direct sub-commands, in definition order.
-    static std::vector<std::string> GetTopLevelCommands();
-    static std::string GenerateBash();
-    static std::string GenerateZsh();
-    static std::string GenerateFish();
-    static std::string GeneratePwsh();
+    std::vector<std::string> GetTopLevelCommands() const;
+    std::string GenerateBash() const;
+    std::string GenerateZsh() const;
+    std::string GenerateFish() const;
+    std::string GeneratePwsh() const;
 
   protected:
     bool SetupArgs(const ParseResult& parseResult) override;
@@ -28,9 +29,11 @@ class CompletionAction : public ActionBase {
     int ExecuteAsync() override;
 
   private:
-    using ScriptGenerator = std::string (*)();
+    using ScriptGenerator = std::string (CompletionAction::*)() const;
     // The generator of a shell name in any case, or null for another name.
     static ScriptGenerator Generator(std::string_view shell);
+
+    const CommandLine::Command& root_;
 };
 
 }  // namespace Korvane::Cli::Actions

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Korvane.Cli/Settings.h"
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/DocumentActions.h"
+#include "Korvane.Cli/options/Options.h"
 
 namespace Korvane::Cli::Actions {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/QueryOption.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/platform/Base64.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/SafeFileWriter.h"

@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "Korvane.Cli/Settings.h"
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/input/YamlToJson.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -78,7 +78,9 @@ KorvaneActionBase::KorvaneActionBase() : ProfileName("default"), Endpoint(Settin
 
 KorvaneActionBase::~KorvaneActionBase() = default;
 
-std::string KorvaneActionBase::YamlToJson(std::string_view text) { return Input::YamlToJson(text); }
+std::string KorvaneActionBase::YamlToJson(std::string_view text) {
+    return Input::YamlToJson(text);
+}
 
 bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
     if (!ActionBase::SetupArgs(parseResult)) return false;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/RecordKind.h"
+#include "Korvane.Cli/options/Options.h"
 
 namespace Korvane::Cli::Actions {
 

@@ -1,7 +1,7 @@
 #include "Korvane.Cli/actions/RecordActions.h"
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"

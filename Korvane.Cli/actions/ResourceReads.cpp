@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 
 namespace Korvane::Cli::Actions {

@@ -1,7 +1,7 @@
 #include "Korvane.Cli/actions/SchemaAction.h"
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/introspection/SchemaRegistry.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Unicode.h"
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "Korvane.Cli/Settings.h"
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/AboutAction.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/http/PublicHttpClient.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Unicode.h"

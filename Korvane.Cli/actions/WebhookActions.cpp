@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/actions/RecordActions.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
+#include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Korvane.Cli/Setup.h"
 #include "Korvane.Cli/introspection/SchemaRegistry.h"
+#include "Korvane.Cli/options/Options.h"
 
 namespace Korvane::Cli {
 

@@ -6,14 +6,19 @@
 // The commands that describe the program itself and need no service: completion, commands, schema.
 namespace Korvane::Cli {
 
+// The completion scripts and the listing describe the tree they were built into.
 void Setup::AddCompletion(CommandLine::RootCommand& root) {
-    Builders::AddCommand<Actions::CompletionAction>(root, "completion", "Output shell completion script")
-        .Add(ShellArgument);
+    CommandLine::Command& completion = root.Add("completion", "Output shell completion script");
+    completion.Add(ShellArgument);
+    Bind(completion,
+         [&root] { return std::unique_ptr<Actions::ActionBase>(new Actions::CompletionAction(root)); });
 }
 
 void Setup::AddCommands(CommandLine::RootCommand& root) {
-    Builders::AddCommand<Actions::CommandsAction>(
-        root, "commands", "List every command with its options and types, as data (use --toon or --json)");
+    CommandLine::Command& commands =
+        root.Add("commands", "List every command with its options and types, as data (use --toon or --json)");
+    Bind(commands,
+         [&root] { return std::unique_ptr<Actions::ActionBase>(new Actions::CommandsAction(root)); });
 }
 
 void Setup::AddSchema(CommandLine::RootCommand& root) {
