@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl
   libsecret-1-0 libsecret-tools gnome-keyring dbus
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libyaml-dev dpkg-dev wine wine64
   python3 python3-yaml
   zsh fish bash-completion hyperfine
   clang libclang-rt-14-dev libtsan2

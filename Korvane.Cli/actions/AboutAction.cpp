@@ -9,6 +9,7 @@
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
+#include "Korvane.Cli/platform/LocalTime.h"
 
 namespace Korvane::Cli::Actions {
 
@@ -42,7 +43,7 @@ std::string TempPath() {
 std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    Platform::ToLocalTime(now, local);
     return local;
 }
 

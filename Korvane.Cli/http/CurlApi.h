@@ -1,7 +1,8 @@
 #pragma once
 
-// libcurl is loaded at run time (linking it costs every start of the program several
-// milliseconds), so only its types and constants come from its header.
+// Only libcurl's types and constants come from its header: the functions are reached through
+// a table, filled from the library loaded at run time on Linux (linking it costs every start of
+// the program several milliseconds) and from the linked library on Windows.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
@@ -12,29 +13,27 @@
 
 namespace Korvane::Cli::Http {
 
-// The libcurl functions the program calls.
+// The libcurl functions the program calls, each named without its "curl_" prefix.
+// clang-format off
+#define KORVANE_CURL_FUNCTIONS(X)                                                            \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo)               \
+    X(easy_cleanup) X(easy_strerror) X(slist_append) X(slist_free_all) X(url) X(url_dup)     \
+    X(url_set) X(url_get) X(url_cleanup) X(free)
+// clang-format on
+
 struct CurlApi {
-    decltype(&::curl_global_init) global_init;
-    decltype(&::curl_easy_init) easy_init;
-    decltype(&::curl_easy_setopt) easy_setopt;
-    decltype(&::curl_easy_perform) easy_perform;
-    decltype(&::curl_easy_getinfo) easy_getinfo;
-    decltype(&::curl_easy_cleanup) easy_cleanup;
-    decltype(&::curl_easy_strerror) easy_strerror;
-    decltype(&::curl_slist_append) slist_append;
-    decltype(&::curl_slist_free_all) slist_free_all;
-    decltype(&::curl_url) url;
-    decltype(&::curl_url_dup) url_dup;
-    decltype(&::curl_url_set) url_set;
-    decltype(&::curl_url_get) url_get;
-    decltype(&::curl_url_cleanup) url_cleanup;
-    decltype(&::curl_free) free;
+#define KORVANE_CURL_MEMBER(name) decltype(&::curl_##name) name;
+    KORVANE_CURL_FUNCTIONS(KORVANE_CURL_MEMBER)
+#undef KORVANE_CURL_MEMBER
 };
 
-// Loads "libcurl.so.4" and initialises it on the first call; afterwards answers the same
-// table. Throws std::runtime_error naming what is missing when the library or one of its
-// functions cannot be found.
+// The table, filled on the first call and libcurl initialised; afterwards the same table.
+// Throws std::runtime_error naming what is missing when the library or one of its functions
+// cannot be found.
 const CurlApi& Curl();
+
+// This build's way of filling the table (CurlLoaded.cpp or CurlLinked.cpp); throws as `Curl`.
+CurlApi ResolveCurlApi();
 
 // Sets one option of an easy handle; throws std::runtime_error when libcurl refuses it.
 template <class T>

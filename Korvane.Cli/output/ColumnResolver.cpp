@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "Korvane.Cli/platform/LocalTime.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Output {
@@ -128,9 +129,8 @@ DateTime ToLocal(const DateTime& dt) {
     const std::int64_t utc = DaysFromCivil(dt.year, dt.month, dt.day) * 86400 + dt.hour * 3600 +
                              dt.minute * 60 + dt.second - std::int64_t{*dt.offsetMinutes} * 60;
     const std::time_t seconds = static_cast<std::time_t>(utc);
-    tzset();  // pick up a TZ that changed since the last call
     std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return dt;
+    if (!Platform::ToLocalTime(seconds, local)) return dt;
     return {
         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, {}};
 }

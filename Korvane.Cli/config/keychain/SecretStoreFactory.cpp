@@ -20,26 +20,27 @@ constexpr SecretStoreFactory::OperatingSystem ThisSystem =
 
 }  // namespace
 
-std::shared_ptr<ISecretStore> SecretStoreFactory::ChooseStore(OperatingSystem system,
-                                                              const SecretStoreSources& sources) {
+std::shared_ptr<ISecretStore> SecretStoreFactory::ChooseStore(
+    OperatingSystem system, [[maybe_unused]] const SecretStoreSources& sources) {
+#ifdef _WIN32
+    // A Windows build carries the Credential Manager's store alone.
+    if (system == OperatingSystem::Windows) return std::make_shared<WindowsSecretStore>();
+    return NullSecretStore::Shared();
+#else
     std::shared_ptr<ISecretStore> store;
     switch (system) {
         case OperatingSystem::MacOs:
             store = MacOsSecretStore::TryCreate(sources.securityFramework);
             break;
-        case OperatingSystem::Windows:
-#ifdef _WIN32
-            return std::make_shared<WindowsSecretStore>();
-#else
-            return NullSecretStore::Shared();
-#endif
         case OperatingSystem::Linux:
             store = WslWindowsSecretStore::TryCreate(sources.wslInteropFile);
             break;
+        case OperatingSystem::Windows:
         case OperatingSystem::Other:
             return NullSecretStore::Shared();
     }
     return store ? store : LinuxSecretStore::TryCreate(sources.secretServiceLibrary);
+#endif
 }
 
 ISecretStore& SecretStoreFactory::Get() {

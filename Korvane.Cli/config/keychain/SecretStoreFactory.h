@@ -25,9 +25,9 @@ class SecretStoreFactory {
 
     enum class OperatingSystem { MacOs, Windows, Linux, Other };
     // The first store that applies on `system`: on macOS the keychain; on Windows the
-    // Credential Manager (in a Windows build); on Linux the Windows store through WSL, then the
-    // Secret Service. A store that cannot be loaded gives the Secret Service its turn, and the
-    // shared NullSecretStore stands in where nothing can be reached.
+    // Credential Manager (in a Windows build, which holds no other store); on Linux the Windows
+    // store through WSL, then the Secret Service. A store that cannot be loaded gives the Secret
+    // Service its turn, and the shared NullSecretStore stands in where nothing can be reached.
     static std::shared_ptr<ISecretStore> ChooseStore(OperatingSystem system,
                                                      const SecretStoreSources& sources = {});
 };
