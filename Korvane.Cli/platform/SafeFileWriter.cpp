@@ -22,6 +22,10 @@ constexpr std::size_t PieceSize = std::size_t{1} << 20;
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+void ThrowIfCancelled(const CancellationToken& token) {
+    if (token.IsCancellationRequested()) throw OperationCanceledException("The write was cancelled.");
+}
+
 // An open file being written: closed in every outcome, and a temporary one removed unless kept.
 class OpenFile {
   public:
@@ -48,7 +52,7 @@ class OpenFile {
 
 void WriteAll(int fd, std::string_view bytes, const fs::path& destination, const CancellationToken& token) {
     while (!bytes.empty()) {
-        if (token.IsCancellationRequested()) throw OperationCanceledException("The write was cancelled.");
+        ThrowIfCancelled(token);
         const ssize_t count = write(fd, bytes.data(), std::min(bytes.size(), PieceSize));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) Fail("cannot write file", destination, errno);
@@ -79,7 +83,11 @@ std::string TemporaryName(std::string_view name) {
 }
 
 void WriteInPlace(const fs::path& destination, std::string_view bytes, const CancellationToken& token) {
-    const int fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A pipe opens only once a reader comes: an interrupt while waiting cancels the run.
+    int fd;
+    while ((fd = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)) < 0 && errno == EINTR) {
+        ThrowIfCancelled(token);
+    }
     if (fd < 0) Fail("cannot open file", destination, errno);
     OpenFile file(fd, {});
     WriteAll(fd, bytes, destination, token);
@@ -113,7 +121,7 @@ void Write(const fs::path& destination, std::string_view bytes, const Cancellati
     WriteAll(fd, bytes, target, token);
     if (fsync(fd) != 0) Fail("cannot write file", target, errno);
     if (const int error = file.Close()) Fail("cannot write file", target, error);
-    if (token.IsCancellationRequested()) throw OperationCanceledException("The write was cancelled.");
+    ThrowIfCancelled(token);
     if (rename(file.Path().c_str(), target.c_str()) != 0) Fail("cannot replace file", target, errno);
     file.Keep();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -593,4 +594,19 @@ TEST(DocumentCommands, InterruptedDownloadLeavesTheOldFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFile(session.work.Path() + "/invoice-42.pdf"), "the good old file");
     EXPECT_EQ(Names(session.work.Path()), std::vector<std::string>{"invoice-42.pdf"});
+}
+
+// A pipe as the destination opens only once something reads it: Ctrl+C meanwhile is an interrupt.
+TEST(DocumentCommands, InterruptWhileWaitingForAPipeReader) {
+    Session session;
+    session.service.OnAny(FakeResponse::Json("\"QUJD\""));
+    const std::string pipe = session.work.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    RunOptions options = session.Options({"invoice", "download", "42", "-f", pipe});
+    options.signal = SIGINT;
+    options.signalAfterMs = 500;
+    const RunResult r = RunKorvane(options);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
 }
