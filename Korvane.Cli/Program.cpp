@@ -10,6 +10,7 @@
 #include "Korvane.Cli/config/DotEnv.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/ExceptionText.h"
+#include "Korvane.Cli/platform/Signals.h"
 
 namespace Korvane::Cli::Program {
 
@@ -41,6 +42,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+    Platform::Signals::FailWritesPastTheFileSizeLimit();
     int exitCode;
     try {
         exitCode = Run(argc, argv);

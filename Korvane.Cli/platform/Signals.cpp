@@ -105,6 +105,15 @@ int RunInterruptible(CancellationSource& source, const std::function<int()>& bod
     return body();
 }
 
+void FailWritesPastTheFileSizeLimit() {
+    // A handler that does nothing rather than SIG_IGN, which a child would inherit.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 AllBlocked::AllBlocked() {
     sigset_t all;
     sigfillset(&all);

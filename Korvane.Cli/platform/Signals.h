@@ -21,6 +21,11 @@ namespace Korvane::Cli::Platform::Signals {
 int RunInterruptible(CancellationSource& source, const std::function<int()>& body,
                      std::chrono::milliseconds grace = std::chrono::seconds(2));
 
+// A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG, as a write to a full
+// disk fails, instead of ending the process with SIGXFSZ: the temporary file of a save is removed
+// and the failure reported. Set once at start-up; a child's exec resets it.
+void FailWritesPastTheFileSizeLimit();
+
 // Every signal blocked on the calling thread for as long as it lives: threads started meanwhile
 // inherit the mask, so that signals stay with the thread that runs the command.
 class AllBlocked {

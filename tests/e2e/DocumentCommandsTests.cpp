@@ -455,14 +455,6 @@ std::string WrappedJsonString(const std::string& base64) {
     return json + "\"";
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 TEST(DocumentCommands, DownloadSavesTheDecodedPdf) {
@@ -576,7 +568,7 @@ TEST(DocumentCommands, FailedDownloadsLeaveTheOldFile) {
         EXPECT_EQ(r.out, "") << context;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << context << r.err;
         EXPECT_EQ(ReadFile(session.work.Path() + "/keep.pdf"), "the good old file") << context;
-        EXPECT_EQ(Names(session.work.Path()), (std::vector<std::string>{"folder", "keep.pdf"})) << context;
+        EXPECT_EQ(session.work.Names(), (std::vector<std::string>{"folder", "keep.pdf"})) << context;
     }
 }
 
@@ -593,7 +585,7 @@ TEST(DocumentCommands, InterruptedDownloadLeavesTheOldFile) {
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFile(session.work.Path() + "/invoice-42.pdf"), "the good old file");
-    EXPECT_EQ(Names(session.work.Path()), std::vector<std::string>{"invoice-42.pdf"});
+    EXPECT_EQ(session.work.Names(), std::vector<std::string>{"invoice-42.pdf"});
 }
 
 // A pipe as the destination opens only once something reads it: Ctrl+C meanwhile is an interrupt.

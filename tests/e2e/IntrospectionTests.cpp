@@ -176,7 +176,7 @@ TEST(SchemaCommand, EveryRequestBodyAndHintNamingItFindsItsEntry) {
         RunOptions options;
         options.args = Plus(args, {"--api-key", "k", "--endpoint",
                                    "http://127.0.0.1:" + std::to_string(ClosedPort()), "--no-color"});
-        options.stdinIsNull = true;
+        options.stdinPath = "/dev/null";
         const RunResult r = RunKorvane(options);
         for (std::size_t at = r.err.find("korvane schema "); at != std::string::npos;
              at = r.err.find("korvane schema ", at + 1)) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,14 @@ std::string TempDir::Write(const std::string& relative, const std::string& conte
     return full.string();
 }
 
+std::vector<std::string> TempDir::Names(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path_) / relative))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
@@ -57,6 +66,14 @@ void WaitForExit(pid_t pid, RunResult& result) {
     result.peakMemoryKb = usage.ru_maxrss;
 }
 
+// In the child before its exec.
+void LimitFileSize(const RunOptions& options) {
+    if (options.fileSizeLimit == 0) return;
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+}
+
 RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std::vector<char*>& envp,
                         const std::string& workingDir) {
     winsize size{};
@@ -72,6 +89,7 @@ RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std
             settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
             tcsetattr(STDIN_FILENO, TCSANOW, &settings);
         }
+        LimitFileSize(options);
         if (chdir(workingDir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -159,9 +177,9 @@ RunResult RunKorvane(const RunOptions& options) {
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (options.stdinIsNull) {
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
+        if (!options.stdinPath.empty()) {
+            const int in = open(options.stdinPath.c_str(), O_RDONLY);
+            dup2(in, 0);
         } else {
             dup2(inPipe[0], 0);
         }
@@ -173,6 +191,7 @@ RunResult RunKorvane(const RunOptions& options) {
         }
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        LimitFileSize(options);
         if (chdir(workingDir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -21,11 +21,12 @@ struct RunOptions {
     // from a clean environment: PATH, and HOME set to `home` (a fresh folder when empty).
     std::map<std::string, std::optional<std::string>> env;
     std::string stdinText;
-    bool stdinIsNull = false;  // stdin from /dev/null instead of a pipe
-    std::string stdoutPath;    // stdout written to this file (/dev/full, say) instead of captured
-    std::string workingDir;    // the folder the child starts in; `home` when empty
-    std::string home;          // HOME of the child; a fresh temporary folder when empty
-    int timeoutSeconds = 60;   // the child is killed after this
+    std::string stdinPath;        // stdin from this file (/dev/null, say) instead of a pipe
+    std::string stdoutPath;       // stdout written to this file (/dev/full, say) instead of captured
+    std::string workingDir;       // the folder the child starts in; `home` when empty
+    std::string home;             // HOME of the child; a fresh temporary folder when empty
+    int timeoutSeconds = 60;      // the child is killed after this
+    long long fileSizeLimit = 0;  // the child's RLIMIT_FSIZE in bytes (0: unchanged)
     // Run on a pseudo-terminal: stdin, stdout and stderr are all the terminal, and `out`
     // receives everything the child wrote (stdinText is typed into it).
     bool terminal = false;
@@ -52,6 +53,8 @@ class TempDir {
     const std::string& Path() const { return path_; }
     // Writes a file below the folder (parents created) and answers its full path.
     std::string Write(const std::string& relative, const std::string& content) const;
+    // The names in the folder, or in a folder below it, hidden ones too, sorted.
+    std::vector<std::string> Names(const std::string& relative = "") const;
 
   private:
     std::string path_;

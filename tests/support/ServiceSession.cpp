@@ -33,7 +33,7 @@ RunOptions Session::Options(std::vector<std::string> args) const {
 RunResult Session::Run(std::vector<std::string> args, std::string stdinText, bool stdinIsNull) {
     RunOptions options = Options(std::move(args));
     options.stdinText = std::move(stdinText);
-    options.stdinIsNull = stdinIsNull;
+    if (stdinIsNull) options.stdinPath = "/dev/null";
     return RunKorvane(options);
 }
 
