@@ -1,7 +1,5 @@
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "Korvane.Cli/input/YamlToJson.h"
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
@@ -38,24 +37,12 @@ bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view ending) {
     return true;
 }
 
-// Read through stdio, which reports a failed read (a folder, say) where a stream would just end.
 std::string ReadTextFile(const std::string& path) {
-    // A signal may interrupt the open (a FIFO with no writer yet) or a read (a pipe that has not
-    // written yet): the run's own interrupt handling decides how it ends, not a file error.
-    std::FILE* opened = nullptr;
-    while ((opened = std::fopen(path.c_str(), "rb")) == nullptr && errno == EINTR) {
-    }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
-    if (!file) throw std::runtime_error(path + ": " + std::strerror(errno));
+    Platform::Files::ReadableFile file;
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        text.append(buffer, std::fread(buffer, 1, sizeof buffer, file.get()));
-        if (std::feof(file.get())) break;
-        if (!std::ferror(file.get())) continue;
-        if (errno != EINTR) throw std::runtime_error(path + ": " + std::strerror(errno));
-        std::clearerr(file.get());
-    }
+    int error = file.Open(path);
+    if (error == 0) error = file.ReadToEnd(text);
+    if (error != 0) throw std::runtime_error(path + ": " + std::strerror(error));
     if (text.starts_with(Platform::Unicode::Utf8ByteOrderMark))
         text.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
     return text;

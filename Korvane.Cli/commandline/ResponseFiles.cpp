@@ -1,17 +1,13 @@
 #include "Korvane.Cli/commandline/ResponseFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <utility>
 
+#include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::CommandLine {
@@ -43,11 +39,6 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 namespace {
-
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() { ::close(fd); }
-};
 
 // The remaining lines of a response file being expanded, and the tokens left of its
 // current line.
@@ -129,32 +120,30 @@ class Expander {
         }
         std::string text;
         {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno == ENOENT) {
+            Platform::Files::ReadableFile input;
+            if (const int error = input.Open(path)) {
+                if (error == ENOENT) {
                     errors_.push_back("Response file not found '" + path + "'.");
                 } else {
-                    ReadError(path, std::strerror(errno));
+                    ReadError(path, std::strerror(error));
                 }
                 return;
             }
-            const FileDescriptor closer{fd};
-            switch (ReadAll(fd, text)) {
-                case ReadResult::Done:
-                    break;
-                case ReadResult::Failed:
-                    ReadError(path, std::strerror(errno));
-                    return;
-                case ReadResult::TooLarge:
-                    Exhausted(path, "the response files hold more than " +
-                                        std::to_string(MaxBytesRead >> 20) + " MiB");
-                    return;
+            const int error = input.ReadToEnd(text, MaxBytesRead - bytesRead_);
+            bytesRead_ += text.size();
+            if (error == EFBIG) {
+                Exhausted(path,
+                          "the response files hold more than " + std::to_string(MaxBytesRead >> 20) + " MiB");
+                return;
+            }
+            if (error != 0) {
+                ReadError(path, std::strerror(error));
+                return;
             }
         }
 
         // A file that names itself, directly or through others, would never end.
-        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-        std::string identity = real ? std::string(real.get()) : path;
+        std::string identity = Platform::Files::RealPath(path).value_or(path);
         if (std::any_of(open_.begin(), open_.end(),
                         [&](const OpenFile& file) { return file.identity == identity; })) {
             ReadError(path, "the file includes itself");
@@ -165,21 +154,6 @@ class Expander {
         file.rest = file.text;
         if (file.rest.starts_with(Unicode::Utf8ByteOrderMark))
             file.rest.remove_prefix(Unicode::Utf8ByteOrderMark.size());
-    }
-
-    enum class ReadResult { Done, Failed, TooLarge };
-
-    ReadResult ReadAll(int fd, std::string& text) {
-        std::string buffer(16384, '\0');
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return ReadResult::Failed;
-            if (n == 0) return ReadResult::Done;
-            bytesRead_ += static_cast<std::size_t>(n);
-            if (bytesRead_ > MaxBytesRead) return ReadResult::TooLarge;
-            text.append(buffer.data(), static_cast<std::size_t>(n));
-        }
     }
 
     void ReadError(const std::string& path, std::string_view failure) {

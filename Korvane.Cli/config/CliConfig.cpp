@@ -1,19 +1,11 @@
 #include "Korvane.Cli/config/CliConfig.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 #include "Korvane.Cli/config/TextFile.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/SafeFileWriter.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -22,6 +14,7 @@ namespace Korvane::Cli::Config {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Files = Platform::Files;
 using Platform::NewLine;
 using Platform::Unicode::Trim;
 
@@ -38,20 +31,6 @@ char AsciiLower(char c) {
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-std::string_view HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return {};
-}
-
-// `name` inside `folder` (none: the working folder). Plain text work: path objects cost a good
-// part of the start-up of a command that reads the profile file.
-std::string Join(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && !path.ends_with('/')) path += '/';
-    return path.append(name);
 }
 
 void ApplyLine(std::string_view line, CliConfig& config, CliProfile*& section,
@@ -98,20 +77,20 @@ std::string ToText(const ProfileMap& profiles) {
     return text;
 }
 
-// The folder holds API keys: when we make it, only its owner may enter it.
-void CreateOwnerOnlyFolder(const fs::path& folder) {
-    if (folder.empty() || fs::is_directory(folder)) return;
-    if (folder.has_parent_path()) fs::create_directories(folder.parent_path());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowFileError("cannot create folder", folder);
+// The parent folder of a file's path, as text.
+std::string FolderOf(const std::string& file) {
+    return Files::ToUtf8(Files::FromUtf8(file).parent_path());
 }
 
-// A profile file holds API keys: it is owner-only from its first byte, and a crash or a full
-// disk never leaves it half-written.
-void ReplaceOwnerOnly(const fs::path& file, std::string_view text) {
+// A profile file holds API keys: it is owner-only from its first byte (the folder holding it
+// is private to the user when we make it), and a crash or a full disk never leaves it
+// half-written.
+void ReplaceOwnerOnly(const std::string& file, std::string_view text) {
     // A linked profile file (kept with other dot-files) stays linked: the file it names is replaced.
-    const fs::path target = fs::is_symlink(file) ? fs::weakly_canonical(file) : file;
-    CreateOwnerOnlyFolder(target.parent_path());
-    Platform::SafeFileWriter::Write(target, text, {}, 0600);
+    const fs::path path = Files::FromUtf8(file);
+    const std::string target = fs::is_symlink(path) ? Files::ToUtf8(fs::weakly_canonical(path)) : file;
+    Files::CreatePrivateFolder(FolderOf(target));
+    Platform::SafeFileWriter::Write(target, text, {}, Platform::SafeFileWriter::Access::OwnerOnly);
 }
 
 }  // namespace
@@ -155,12 +134,9 @@ CliConfig CliConfig::Load(InvalidNames invalidNames) {
 CliConfig CliConfig::Load(const std::string& file, InvalidNames invalidNames) {
     CliConfig config;
     // A file that is missing or cannot be read holds no profiles.
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return config;
+    Files::ReadableFile input;
     std::string content;
-    const int error = ReadToEnd(fd, content);
-    close(fd);
-    if (error != 0) return config;
+    if (input.Open(file) != 0 || input.ReadToEnd(content) != 0) return config;
     CliProfile* section = nullptr;
     for (const std::string& line : SplitTextLines(content)) ApplyLine(line, config, section, invalidNames);
     return config;
@@ -170,45 +146,28 @@ void CliConfig::Save() const {
     Save(ConfigFile());
 }
 
-void CliConfig::Save(const fs::path& file) const {
+void CliConfig::Save(const std::string& file) const {
     ReplaceOwnerOnly(file, ToText(Profiles));
 }
 
 std::string CliConfig::ConfigDir() {
-    static const std::string folder = Join(HomeFolder(), ".korvane");
+    static const std::string folder = Files::Join(Files::HomeFolder(), ".korvane");
     return folder;
 }
 
 std::string CliConfig::ConfigFile() {
-    return Join(ConfigDir(), "cli.yaml");
+    return Files::Join(ConfigDir(), "cli.yaml");
 }
 
-ProfileFileLock::ProfileFileLock(const fs::path& file, std::chrono::milliseconds wait) {
-    CreateOwnerOnlyFolder(file.parent_path());
-    std::string lockName = file.filename().string();
+ProfileFileLock::ProfileFileLock(const std::string& file, std::chrono::milliseconds wait) {
+    const std::string folder = FolderOf(file);
+    Files::CreatePrivateFolder(folder);
+    std::string lockName = Files::ToUtf8(Files::FromUtf8(file).filename());
     lockName.insert(0, 1, '.').append(".lock");
-    const fs::path lockPath = file.parent_path() / lockName;
-    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) ThrowFileError("cannot open the profile file's lock", lockPath);
-    // Polled rather than a blocking flock, so that the wait has a bound.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        close(fd_);
-        if (error != EWOULDBLOCK) ThrowFileError("cannot lock the profile file", lockPath, error);
-        throw std::runtime_error("Another korvane command kept the profile file locked (" +
-                                 lockPath.string() + "); try again.");
-    }
-}
-
-ProfileFileLock::~ProfileFileLock() {
-    close(fd_);  // releases the lock
+    const std::string lockPath = Files::ToUtf8(Files::FromUtf8(folder) / Files::FromUtf8(lockName));
+    if (!lock_.Acquire(lockPath, wait))
+        throw std::runtime_error("Another korvane command kept the profile file locked (" + lockPath +
+                                 "); try again.");
 }
 
 bool ProfileNamePattern::IsMatch(std::string_view name) const {

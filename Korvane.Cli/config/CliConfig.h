@@ -1,13 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "Korvane.Cli/platform/Files.h"
 
 namespace Korvane::Cli::Config {
 
@@ -77,7 +78,7 @@ class CliConfig {
     // ("Invalid profile name: '...'") before writing anything when a name is invalid, and
     // std::filesystem::filesystem_error when the folder or the file cannot be written.
     void Save() const;
-    void Save(const std::filesystem::path& file) const;
+    void Save(const std::string& file) const;
 
     // The home folder joined with ".korvane", fixed at first use.
     static std::string ConfigDir();
@@ -97,13 +98,12 @@ class ProfileFileLock {
 
     // Waits at most `wait` for another holder to let go. Throws std::runtime_error when the
     // wait runs out, std::filesystem::filesystem_error when the lock file cannot be opened.
-    explicit ProfileFileLock(const std::filesystem::path& file, std::chrono::milliseconds wait = DefaultWait);
-    ~ProfileFileLock();
+    explicit ProfileFileLock(const std::string& file, std::chrono::milliseconds wait = DefaultWait);
     ProfileFileLock(const ProfileFileLock&) = delete;
     ProfileFileLock& operator=(const ProfileFileLock&) = delete;
 
   private:
-    int fd_ = -1;
+    Platform::Files::FileLock lock_;
 };
 
 }  // namespace Korvane::Cli::Config

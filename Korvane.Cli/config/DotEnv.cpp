@@ -1,12 +1,7 @@
 #include "Korvane.Cli/config/DotEnv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,12 +9,14 @@
 
 #include "Korvane.Cli/config/TextFile.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config {
 
 namespace {
 
+namespace Files = Platform::Files;
 using Platform::Unicode::Trim;
 
 // Another user can plant a ".env" in a shared folder above ours (/tmp), or a link there to a
@@ -28,9 +25,9 @@ using Platform::Unicode::Trim;
 // can write are read; the answer is why a file is not.
 constexpr std::string_view NotOwned = "not owned by you";
 
-std::optional<std::string_view> Distrust(const struct stat& info) {
-    if (info.st_uid != geteuid() && info.st_uid != 0) return NotOwned;
-    if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWOTH) != 0) return "writable by every user";
+std::optional<std::string_view> Distrust(const Files::FileFacts& facts) {
+    if (!facts.ownedByUserOrSystem) return NotOwned;
+    if (facts.writableByEveryone) return "writable by every user";
     return std::nullopt;
 }
 
@@ -40,34 +37,19 @@ struct Found {
     std::optional<std::string_view> distrust;
 };
 
-// The folder that holds `folder`, or none above the root or a relative path's first folder.
-// Plain text work: path objects cost a good part of the start-up of a short command.
-std::optional<std::string_view> ParentFolder(std::string_view folder) {
-    std::size_t end = folder.find_last_of('/');
-    if (end == std::string_view::npos) return std::nullopt;
-    while (end > 0 && folder[end - 1] == '/') --end;
-    if (end > 0) return folder.substr(0, end);
-    if (folder.find_first_not_of('/') == std::string_view::npos) return std::nullopt;
-    return folder.substr(0, 1);
-}
-
 std::optional<Found> FindFile(std::string_view folder) {
     for (;;) {
-        std::string candidate(folder);
-        if (!candidate.ends_with('/')) candidate += '/';
-        candidate += ".env";
-        struct stat own {};
-        struct stat target {};
+        std::string candidate = Files::Join(folder, ".env");
         // Only a regular file counts, also behind a link: a folder of that name does not, and a
         // pipe would block. A link must be trusted itself as well as what it points at.
-        if (lstat(candidate.c_str(), &own) == 0 && stat(candidate.c_str(), &target) == 0 &&
-            S_ISREG(target.st_mode)) {
-            const bool link = S_ISLNK(own.st_mode);
-            std::optional<std::string_view> distrust = Distrust(own);
-            if (!distrust) distrust = Distrust(target);
-            return Found{std::move(candidate), link, distrust};
+        const std::optional<Files::FileFacts> own = Files::FactsOf(candidate, false);
+        const std::optional<Files::FileFacts> target = own ? Files::FactsOf(candidate, true) : std::nullopt;
+        if (target && target->regular) {
+            std::optional<std::string_view> distrust = Distrust(*own);
+            if (!distrust) distrust = Distrust(*target);
+            return Found{std::move(candidate), own->link, distrust};
         }
-        const std::optional<std::string_view> parent = ParentFolder(folder);
+        const std::optional<std::string_view> parent = Files::ParentFolder(folder);
         if (!parent) return std::nullopt;
         folder = *parent;
     }
@@ -76,23 +58,18 @@ std::optional<Found> FindFile(std::string_view folder) {
 // The file's content, or why it is not read when what was opened is not a trusted regular
 // file (it was replaced after it was found).
 std::variant<std::string, std::string_view> ReadTrusted(const Found& found) {
-    const int fd =
-        open(found.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (found.link ? 0 : O_NOFOLLOW));
-    if (fd < 0 && errno == ELOOP) return NotOwned;
-    if (fd < 0) ThrowFileError("cannot open .env file", found.path);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return NotOwned;
-    }
-    if (const std::optional<std::string_view> distrust = Distrust(info)) {
-        close(fd);
-        return *distrust;
-    }
+    using Links = Files::ReadableFile::Links;
+    Files::ReadableFile file;
+    const int opened =
+        file.Open(found.path, found.link ? Links::Follow : Links::Refuse, Files::ReadableFile::Wait::NoWait);
+    if (opened == ELOOP) return NotOwned;
+    if (opened != 0) Files::ThrowFileError("cannot open .env file", found.path, opened);
+    const std::optional<Files::FileFacts> facts = file.Facts();
+    if (!facts || !facts->regular) return NotOwned;
+    if (const std::optional<std::string_view> distrust = Distrust(*facts)) return *distrust;
     std::string content;
-    const int error = ReadToEnd(fd, content);
-    close(fd);
-    if (error != 0) ThrowFileError("cannot read .env file", found.path, error);
+    if (const int error = file.ReadToEnd(content))
+        Files::ThrowFileError("cannot read .env file", found.path, error);
     return content;
 }
 
@@ -110,16 +87,8 @@ void SetFromLine(std::string_view line) {
 }  // namespace
 
 void DotEnv::Load() {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer)) {
-        Load(std::string(buffer));
-        return;
-    }
-    // A working folder that was removed has no ".env" to offer; a deeper one than the buffer
-    // holds is asked for again at its length.
-    if (errno != ERANGE) return;
-    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
-    if (folder) Load(std::string(folder.get()));
+    // A working folder that was removed has no ".env" to offer.
+    if (const std::optional<std::string> folder = Files::WorkingFolder()) Load(*folder);
 }
 
 void DotEnv::Load(const std::string& startFolder) {

@@ -1,9 +1,5 @@
 #include "Korvane.Cli/config/TextFile.h"
 
-#include <unistd.h>
-
-#include <system_error>
-
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config {
@@ -83,23 +79,6 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
-}
-
-int ReadToEnd(int fd, std::string& content) {
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count == 0) return 0;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-void ThrowFileError(const char* what, const std::filesystem::path& path, int error) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 }  // namespace Korvane::Cli::Config

@@ -43,14 +43,15 @@ TEST(SafeFileWriter, WritesNewAndReplacesOldFilesWithTheExpectedMode) {
     struct Case {
         const char* name;
         std::optional<mode_t> oldMode;  // none: no file yet
-        std::optional<mode_t> given;
+        SafeFileWriter::Access given;
         mode_t expected;
     };
+    using enum SafeFileWriter::Access;
     const Case cases[] = {
-        {"new file: the default mode", std::nullopt, std::nullopt, 0644},
-        {"replaced file keeps its mode", 0640, std::nullopt, 0640},
-        {"owner-only replaces a readable file", 0644, 0600, 0600},
-        {"owner-only new file", std::nullopt, 0600, 0600},
+        {"new file: the default mode", std::nullopt, Kept, 0644},
+        {"replaced file keeps its mode", 0640, Kept, 0640},
+        {"owner-only replaces a readable file", 0644, OwnerOnly, 0600},
+        {"owner-only new file", std::nullopt, OwnerOnly, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,28 @@
+#include "Korvane.Cli/platform/Files.h"
+
+#include <system_error>
+
+namespace Korvane::Cli::Platform::Files {
+
+std::filesystem::path FromUtf8(std::string_view path) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+std::string ToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void ThrowFileError(const char* what, std::string_view path, int error) {
+    throw std::filesystem::filesystem_error(what, FromUtf8(path),
+                                            std::error_code(error, std::generic_category()));
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && !path.ends_with('/') && !path.ends_with(PathSeparator)) path += PathSeparator;
+    return path.append(name);
+}
+
+}  // namespace Korvane::Cli::Platform::Files
