@@ -161,9 +161,10 @@ TEST(TerminalSafety, StandardErrorShowsHostileTextAsVisibleEscapesAtATerminal) {
             EXPECT_NE(r.out.find(shown), std::string::npos) << context << ": " << shown << "\n" << r.out;
     }
 
-    // Redirected, the log keeps the body exact.
+    // Redirected, the log keeps the body exact, its CR LF too.
     RunOptions redirected;
     redirected.args = {"customer", "list", "--verbose", "--endpoint", service.BaseUrl()};
     redirected.env = {{"KORVANE_CLI_API_KEY", "k"}};
+    redirected.keepLineEnds = true;
     EXPECT_NE(RunKorvane(redirected).err.find(page), std::string::npos);
 }

@@ -58,6 +58,25 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
+// The program under test: the built binary, or the one KORVANE_TEST_BINARY names (the Windows
+// build, say), started through KORVANE_TEST_LAUNCHER (a path) when that is set.
+std::vector<std::string> ProgramCommand() {
+    std::vector<std::string> command;
+    if (const char* launcher = std::getenv("KORVANE_TEST_LAUNCHER"); launcher && *launcher)
+        command.emplace_back(launcher);
+    const char* binary = std::getenv("KORVANE_TEST_BINARY");
+    command.emplace_back(binary && *binary ? binary : KORVANE_BINARY);
+    return command;
+}
+
+// A program that ends its lines with CR LF, as the Windows build does, is compared as text.
+void TakeLineEndsAsLf(std::string& text) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
+}
+
 void WaitForExit(pid_t pid, RunResult& result) {
     int status = 0;
     rusage usage{};
@@ -128,6 +147,9 @@ RunResult RunOnTerminal(const RunOptions& options, std::vector<char*>& argv, std
     return result;
 }
 
+RunResult RunOnPipes(const RunOptions& options, std::vector<char*>& argv, std::vector<char*>& envp,
+                     const std::string& workingDir);
+
 }  // namespace
 
 RunResult RunKorvane(std::vector<std::string> args) {
@@ -148,6 +170,13 @@ RunResult RunKorvane(const RunOptions& options) {
     if (const char* path = std::getenv("PATH")) env["PATH"] = path;
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "DBUS_SESSION_BUS_ADDRESS"})
         if (const char* value = std::getenv(name)) env[name] = value;
+    // The settings of the launcher and of the program under test.
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view setting(*entry);
+        const std::size_t equals = setting.find('=');
+        if (setting.starts_with("KORVANE_TEST_") && equals != std::string_view::npos)
+            env[std::string(setting.substr(0, equals))] = setting.substr(equals + 1);
+    }
     env["HOME"] = home;
     env["TZ"] = "UTC";
     for (const auto& [name, value] : options.env) {
@@ -162,7 +191,7 @@ RunResult RunKorvane(const RunOptions& options) {
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argStrings{KORVANE_BINARY};
+    std::vector<std::string> argStrings = ProgramCommand();
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings) argv.push_back(s.data());
@@ -170,7 +199,19 @@ RunResult RunKorvane(const RunOptions& options) {
 
     const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
     if (options.terminal) return RunOnTerminal(options, argv, envp, workingDir);
+    RunResult result = RunOnPipes(options, argv, envp, workingDir);
+    if (const char* lineEnd = std::getenv("KORVANE_TEST_LINE_END");
+        lineEnd && std::string_view(lineEnd) == "crlf" && !options.keepLineEnds) {
+        TakeLineEndsAsLf(result.out);
+        TakeLineEndsAsLf(result.err);
+    }
+    return result;
+}
 
+namespace {
+
+RunResult RunOnPipes(const RunOptions& options, std::vector<char*>& argv, std::vector<char*>& envp,
+                     const std::string& workingDir) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
 
@@ -250,5 +291,7 @@ RunResult RunKorvane(const RunOptions& options) {
     WaitForExit(pid, result);
     return result;
 }
+
+}  // namespace
 
 }  // namespace Korvane::Tests

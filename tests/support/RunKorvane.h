@@ -33,13 +33,17 @@ struct RunOptions {
     int terminalColumns = 80;
     // On a terminal: each time the output (after the previous match) shows `first`, type `second`.
     std::vector<std::pair<std::string, std::string>> dialogue;
+    // Captured output as the program wrote it, also where the program under test ends lines with
+    // CR LF (KORVANE_TEST_LINE_END=crlf), which is otherwise compared as LF.
+    bool keepLineEnds = false;
     // Send this signal after `signalAfterMs` milliseconds (0: none).
     int signal = 0;
     int signalAfterMs = 0;
 };
 
-// Runs the built korvane binary with stdout and stderr captured (both redirected, so
-// never terminals).
+// Runs the built korvane binary (or the program KORVANE_TEST_BINARY names, started by
+// KORVANE_TEST_LAUNCHER when set) with stdout and stderr captured (both redirected, so never
+// terminals). The child's environment also keeps every KORVANE_TEST_ variable.
 RunResult RunKorvane(const RunOptions& options);
 RunResult RunKorvane(std::vector<std::string> args);
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Starts a Windows program under Wine as the tests start korvane: each HOME gets a Wine prefix
+# of its own ($HOME/.wine), made on first use from the run's prepared prefix
+# (KORVANE_TEST_WINE_TEMPLATE) in well under a second, and the Windows user's folder
+# (%USERPROFILE%) is HOME itself, so that a fresh home is a fresh profile folder and
+# Credential Manager, and %USERPROFILE%\.korvane is $HOME/.korvane as on Linux.
+# Wine sets %USERPROFILE% from its prefix, never from the environment (measured).
+# Usage: wine-launch.sh PROGRAM.exe [ARGUMENTS...]
+set -euo pipefail
+template="${KORVANE_TEST_WINE_TEMPLATE:?KORVANE_TEST_WINE_TEMPLATE names the prepared Wine prefix}"
+prefix="$HOME/.wine"
+if [ ! -e "$prefix/system.reg" ]; then
+    made="$(mktemp -d "$HOME/.wine-XXXXXX")"
+    # The system files are shared by hard links; the registry, which Wine rewrites, is copied.
+    cp -al "$template/." "$made/"
+    for hive in "$template"/*.reg; do cp --remove-destination "$hive" "$made/"; done
+    for user in "$made"/drive_c/users/*; do
+        [ "$(basename "$user")" = Public ] && continue
+        rm -rf "$user"
+        ln -s "$HOME" "$user"
+    done
+    # Two programs started at once in one home: the first prefix made stands.
+    mv -T "$made" "$prefix" 2>/dev/null || rm -rf "$made"
+fi
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+exec wine "$@"
