@@ -24,11 +24,10 @@ bool OnlyMissingCommandErrors(const CommandLine::ParseResult& result) {
     return true;
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& arguments) {
     Config::DotEnv::Load();
     const CommandLine::RootCommand& root = Setup::Root();
-    const CommandLine::ParseResult result =
-        CommandLine::Parse(root, std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine::ParseResult result = CommandLine::Parse(root, arguments);
     if (OnlyMissingCommandErrors(result) && !Actions::DefaultAction::HasConfig()) {
         auto& err = Platform::Console::Err();
         err.WriteLine("No configuration found for profile 'default'.");
@@ -41,11 +40,11 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(const std::vector<std::string>& arguments) {
     Platform::Signals::FailWritesPastTheFileSizeLimit();
     int exitCode;
     try {
-        exitCode = Run(argc, argv);
+        exitCode = Run(arguments);
     } catch (const std::exception& error) {
         // Failures before any command runs (an unreadable .env file, say).
         Platform::Console::Err().WriteLine(

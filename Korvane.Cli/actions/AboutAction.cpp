@@ -9,6 +9,7 @@
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/LocalTime.h"
 
 namespace Korvane::Cli::Actions {
@@ -32,8 +33,8 @@ std::string OsName(const utsname& system) {
 
 // The user's temporary folder as the platform names it, with a trailing separator.
 std::string TempPath() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = folder && *folder ? folder : "/tmp/";
+    const std::optional<std::string> folder = Platform::Environment::Variable("TMPDIR");
+    std::string path = folder && !folder->empty() ? *folder : "/tmp/";
     if (path.back() != '/') path += '/';
     return path;
 }

@@ -1,20 +1,19 @@
 #include "Korvane.Cli/actions/ActionBase.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/ExceptionText.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
 
 namespace Console = Platform::Console;
+namespace Environment = Platform::Environment;
 namespace Unicode = Platform::Unicode;
 using Platform::NewLine;
 
@@ -61,7 +60,7 @@ void ActionBase::Dispose() {
 }
 
 bool ActionBase::SetupArgs(const ParseResult& parseResult) {
-    NoColor = parseResult.GetFlag(Setup::NoColorOption) || std::getenv("NO_COLOR") != nullptr;
+    NoColor = parseResult.GetFlag(Setup::NoColorOption) || Environment::Variable("NO_COLOR").has_value();
     verbose_ = parseResult.GetFlag(Setup::VerboseOption);
     Quiet = parseResult.GetFlag(Setup::QuietOption);
     Yes = parseResult.GetFlag(Setup::YesOption);
@@ -83,7 +82,7 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
     if (!name) name = parseResult.GetText(Setup::OutputOption);
     OutputExplicit = name.has_value();
     if (!name) {
-        if (const char* fromEnvironment = std::getenv("KORVANE_CLI_OUTPUT")) name = fromEnvironment;
+        name = Environment::Variable("KORVANE_CLI_OUTPUT");
     }
     if (TryParseOutputType(name, OutputType)) return true;
     EmitError(
@@ -184,8 +183,8 @@ std::optional<Json::Value> ActionBase::ParseDetail(const std::optional<std::stri
 
 bool ActionBase::StructuredErrors() const {
     if (Console::IsErrorRedirected()) return true;
-    const char* agent = std::getenv("KORVANE_CLI_AGENT");
-    return agent && (std::strcmp(agent, "1") == 0 || std::strcmp(agent, "true") == 0);
+    const std::optional<std::string> agent = Environment::Variable("KORVANE_CLI_AGENT");
+    return agent == "1" || agent == "true";
 }
 
 void ActionBase::EmitError(std::string_view code, std::optional<int> status, std::string_view message,

@@ -10,6 +10,7 @@
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
@@ -139,9 +140,9 @@ Json::Value ConfigGetAction::BuildProfileObject(std::string_view name, const Cli
     std::optional<std::string> shownKey;
     if (store.IsAvailable() && store.Get(ServiceName, name)) {
         source = "keychain";
-    } else if (const char* fromEnvironment = std::getenv("KORVANE_CLI_API_KEY")) {
+    } else if (const auto fromEnvironment = Platform::Environment::Variable("KORVANE_CLI_API_KEY")) {
         source = "env";
-        shownKey = MaskKey(fromEnvironment);
+        shownKey = MaskKey(*fromEnvironment);
     } else if (profile && profile->ApiKey) {
         source = "file";
         shownKey = MaskKey(*profile->ApiKey);

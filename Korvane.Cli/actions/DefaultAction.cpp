@@ -1,12 +1,11 @@
 #include "Korvane.Cli/actions/DefaultAction.h"
 
-#include <cstdlib>
-
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/actions/AboutAction.h"
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
@@ -17,8 +16,8 @@ bool DefaultAction::HasConfig() {
     Config::Keychain::ISecretStore& store = Config::Keychain::SecretStoreFactory::Get();
     // The same chain as a service command's: a store without this key leaves the profile file's.
     std::optional<std::string> key;
-    if (const char* fromEnvironment = std::getenv("KORVANE_CLI_API_KEY")) {
-        key = fromEnvironment;
+    if (auto fromEnvironment = Platform::Environment::Variable("KORVANE_CLI_API_KEY")) {
+        key = std::move(fromEnvironment);
     } else if (store.IsAvailable()) {
         key = store.Get(Settings::ServiceName, "default");
     }

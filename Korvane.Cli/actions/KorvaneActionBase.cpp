@@ -13,18 +13,13 @@
 #include "Korvane.Cli/input/YamlToJson.h"
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
 
 namespace {
-
-std::optional<std::string> Environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view ending) {
     if (text.size() < ending.size()) return false;
@@ -73,14 +68,14 @@ bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
     if (!ActionBase::SetupArgs(parseResult)) return false;
 
     ProfileName = parseResult.GetText(Setup::ProfileOption)
-                      .value_or(Environment("KORVANE_CLI_PROFILE").value_or("default"));
+                      .value_or(Platform::Environment::Variable("KORVANE_CLI_PROFILE").value_or("default"));
     Config::CliConfig config = Config::CliConfig::Load();
     const Config::CliProfile& profile = config.GetOrAdd(ProfileName);
     Config::Keychain::ISecretStore& store = Config::Keychain::SecretStoreFactory::Get();
 
     if (auto endpoint = parseResult.GetText(Setup::EndpointOption)) {
         Endpoint = *endpoint;
-    } else if (auto fromEnvironment = Environment("KORVANE_CLI_ENDPOINT")) {
+    } else if (auto fromEnvironment = Platform::Environment::Variable("KORVANE_CLI_ENDPOINT")) {
         Endpoint = *fromEnvironment;
     } else if (profile.Endpoint) {
         Endpoint = *profile.Endpoint;
@@ -88,7 +83,7 @@ bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
 
     if (auto key = parseResult.GetText(Setup::ApiKeyOption)) {
         ApiKey = *key;
-    } else if (auto fromEnvironment = Environment("KORVANE_CLI_API_KEY")) {
+    } else if (auto fromEnvironment = Platform::Environment::Variable("KORVANE_CLI_API_KEY")) {
         ApiKey = *fromEnvironment;
     } else if (auto stored =
                    store.IsAvailable() ? store.Get(Settings::ServiceName, ProfileName) : std::nullopt) {
@@ -99,7 +94,7 @@ bool KorvaneActionBase::SetupArgs(const ParseResult& parseResult) {
 
     // A profile's own output counts only when neither the command line nor the environment chose one.
     Output::OutputType profileOutput;
-    if (!OutputExplicit && !Environment("KORVANE_CLI_OUTPUT") && profile.Output &&
+    if (!OutputExplicit && !Platform::Environment::Variable("KORVANE_CLI_OUTPUT") && profile.Output &&
         TryParseOutputType(profile.Output, profileOutput))
         OutputType = profileOutput;
 

@@ -10,6 +10,7 @@
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Unicode.h"
 #include "Korvane.Cli/platform/VisibleText.h"
 
@@ -111,8 +112,9 @@ std::optional<int> VersionAction::CompareSemVer(std::string_view a, std::string_
 }
 
 std::string VersionAction::ReleaseApiUrl() {
-    const char* configured = std::getenv("KORVANE_CLI_RELEASE_API_URL");
-    return configured && *configured ? configured : std::string(Settings::ReleaseApiUrl);
+    const std::optional<std::string> configured =
+        Platform::Environment::Variable("KORVANE_CLI_RELEASE_API_URL");
+    return configured && !configured->empty() ? *configured : std::string(Settings::ReleaseApiUrl);
 }
 
 std::optional<std::string> VersionAction::FetchLatestVersionAsync(const Platform::CancellationToken& token) {

@@ -9,6 +9,7 @@
 
 #include "Korvane.Cli/config/TextFile.h"
 #include "Korvane.Cli/platform/Console.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -81,7 +82,7 @@ void SetFromLine(std::string_view line) {
     const std::string name(Trim(line.substr(0, equals)));
     const std::string value(DotEnv::Unquote(Trim(line.substr(equals + 1))));
     // Without overwriting: the real environment, and the first line for a name, win.
-    setenv(name.c_str(), value.c_str(), 0);
+    Platform::Environment::SetVariableIfUnset(name, value);
 }
 
 }  // namespace

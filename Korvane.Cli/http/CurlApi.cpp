@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Korvane.Cli/platform/Environment.h"
+
 namespace Korvane::Cli::Http {
 
 namespace {
@@ -30,8 +32,8 @@ void ApplyTransferDefaults(void* curl) {
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // The OpenSSL convention, so that a TLS-inspecting proxy's own authority can be trusted.
-    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
-        SetOption(curl, CURLOPT_CAINFO, caFile);
+    if (const auto caFile = Platform::Environment::Variable("SSL_CERT_FILE"); caFile && !caFile->empty())
+        SetOption(curl, CURLOPT_CAINFO, caFile->c_str());
 }
 
 const CurlApi& Curl() {

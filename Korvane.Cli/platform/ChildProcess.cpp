@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include "Korvane.Cli/platform/Environment.h"
+
 extern char** environ;
 
 namespace Korvane::Cli::Platform::ChildProcess {
@@ -68,8 +70,8 @@ std::optional<std::string> FindProgram(const std::string& program) {
         if (IsExecutableFile(program)) return program;
         return std::nullopt;
     }
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "/usr/bin:/bin";
+    const std::string path = Environment::Variable("PATH").value_or("/usr/bin:/bin");
+    std::string_view rest = path;
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
         const std::string_view folder = rest.substr(0, colon);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/keychain/NullSecretStore.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/SharedLibrary.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -28,10 +28,11 @@ constexpr int AttributeString = 0;
 // bus address is set or the per-user bus socket exists, tested as GLib tests it before it
 // falls back to autolaunching.
 bool HasSessionBus() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const auto address = Platform::Environment::Variable("DBUS_SESSION_BUS_ADDRESS");
+    if (address && !address->empty()) return true;
+    const auto runtime = Platform::Environment::Variable("XDG_RUNTIME_DIR");
     struct stat info {};
-    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+    return runtime && !runtime->empty() && stat((*runtime + "/bus").c_str(), &info) == 0 &&
            S_ISSOCK(info.st_mode) && info.st_uid == geteuid();
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Korvane.Cli/platform/Base64.h"
+#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config::Keychain {
@@ -92,7 +93,8 @@ std::string Target(std::string_view service, std::string_view account) {
 
 std::shared_ptr<ISecretStore> WslWindowsSecretStore::TryCreate(const std::string& interopFile) {
     struct stat info {};
-    if (!std::getenv("WSL_DISTRO_NAME") && stat(interopFile.c_str(), &info) != 0) return nullptr;
+    if (!Platform::Environment::Variable("WSL_DISTRO_NAME") && stat(interopFile.c_str(), &info) != 0)
+        return nullptr;
     try {
         const Platform::ChildProcess::Completion probe = Exec("exit 0", ProbeLimit);
         if (!probe.finished || probe.exitCode != 0) return nullptr;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "Korvane.Cli/platform/Environment.h"
+
 namespace Korvane::Cli::Platform::Files {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<std::string_view> ParentFolder(std::string_view folder) {
 }
 
 std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (auto home = Environment::Variable("HOME"); home && !home->empty()) return *home;
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return {};
 }
