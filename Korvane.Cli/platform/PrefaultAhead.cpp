@@ -1,10 +1,6 @@
 #include "Korvane.Cli/platform/PrefaultAhead.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <system_error>
 
 #include "Korvane.Cli/platform/Signals.h"
@@ -14,20 +10,6 @@ namespace Korvane::Cli::Platform {
 namespace {
 
 constexpr std::size_t Step = 2 * 1024 * 1024;
-
-// Maps in the whole pages of [start, end) as a write to them would, without writing.
-bool MapIn(char* start, char* end) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-    return last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
-#else
-    (void)start;
-    (void)end;
-    return false;
-#endif
-}
 
 }  // namespace
 

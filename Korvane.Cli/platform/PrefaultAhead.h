@@ -26,6 +26,9 @@ class PrefaultAhead {
 
   private:
     void Run() noexcept;
+    // Maps in the whole pages of [start, end) as a write to them would, without writing; false
+    // where the system cannot (this platform's side).
+    static bool MapIn(char* start, char* end) noexcept;
 
     char* data_;
     std::size_t size_;
