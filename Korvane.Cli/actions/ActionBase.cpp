@@ -2,6 +2,7 @@
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/ColumnResolver.h"
@@ -288,16 +289,19 @@ std::optional<std::string> ReadSecret() {
 std::optional<std::string> ActionBase::PromptOrUse(std::string_view label,
                                                    const std::optional<std::string>& given,
                                                    const std::optional<std::string>& current,
-                                                   bool secret) const {
+                                                   PromptKind kind) const {
     if (given) return given;
     if (Console::IsInputRedirected()) return current;
     std::string prompt(label);
-    if (current)
-        prompt.append(" [").append(secret ? std::string("****") : Console::OutputText(*current)).append("]");
+    if (current) {
+        const std::string shown =
+            kind == PromptKind::Secret ? std::string("****") : Http::WithoutUserInfo(*current);
+        prompt.append(" [").append(Console::OutputText(shown)).append("]");
+    }
     prompt += ": ";
     Console::Out().Write(prompt);
     std::optional<std::string> entry;
-    if (secret) {
+    if (kind == PromptKind::Secret) {
         entry = ReadSecret();
         if (!entry) return std::nullopt;  // Ctrl+C: the caller gives up
     } else {

@@ -15,6 +15,12 @@ namespace Korvane::Cli::Actions {
 using CommandLine::ParseResult;
 using Output::OutputType;
 
+// How a prompt shows the current value and takes the answer.
+enum class PromptKind {
+    Secret,   // shown as "****", typed without echo
+    Address,  // a URL, typed as it is, shown without its user name and password
+};
+
 // One command run: set up, validate, acquire resources, execute, dispose. The one place
 // where service, network, time-out and interrupt failures become reports and exit codes.
 class ActionBase {
@@ -50,7 +56,7 @@ class ActionBase {
     void WriteWarning(std::string_view message) const;
     bool ConfirmDestructive(std::string_view question) const;
     std::optional<std::string> PromptOrUse(std::string_view label, const std::optional<std::string>& given,
-                                           const std::optional<std::string>& current, bool secret) const;
+                                           const std::optional<std::string>& current, PromptKind kind) const;
 
     Output::OutputType OutputType = Output::OutputType::Table;
     bool OutputExplicit = false;

@@ -7,6 +7,7 @@
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/options/Options.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
@@ -82,9 +83,9 @@ int ConfigCreateAction::ExecuteAsync() {
     } else {
         Console::Out().WriteLine("You can find your API key at " + std::string(Settings::ApiKeyPageUrl));
         // No answer (Ctrl+C, or nothing typed and nothing stored): leave everything as it was.
-        key = PromptOrUse("API key", std::nullopt, existingKey, true);
+        key = PromptOrUse("API key", std::nullopt, existingKey, PromptKind::Secret);
         if (!key) return 130;
-        endpoint = PromptOrUse("Endpoint", std::nullopt, currentEndpoint, false);
+        endpoint = PromptOrUse("Endpoint", std::nullopt, currentEndpoint, PromptKind::Address);
         if (!endpoint) return 130;
     }
 
@@ -150,7 +151,8 @@ Json::Value ConfigGetAction::BuildProfileObject(std::string_view name, const Cli
     const std::optional<std::string> endpoint = profile ? profile->Endpoint : std::nullopt;
     return Json::Value::Object({
         {"profile", Json::Value::String(std::string(name))},
-        {"endpoint", Json::Value::String(endpoint.value_or(std::string(Settings::DefaultEndpoint)))},
+        {"endpoint", Json::Value::String(
+                         Http::WithoutUserInfo(endpoint.value_or(std::string(Settings::DefaultEndpoint))))},
         {"apiKeyStored", Json::Value::Bool(source.has_value())},
         {"apiKeySource", OptionalText(source)},
         {"apiKey", OptionalText(shownKey)},

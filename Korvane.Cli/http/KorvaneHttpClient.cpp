@@ -208,21 +208,21 @@ std::string DecodeBody(std::string bytes, std::size_t start, std::string_view co
     return text;
 }
 
-// The endpoint as a message may show it: a user name and password in it become "***".
-std::string WithoutUserInfo(std::string_view url) {
-    const std::size_t slashes = url.find("//");
-    const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 2;
-    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
-    const std::size_t at = url.substr(start, end - start).rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
-}
-
 bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
 }  // namespace
+
+std::string WithoutUserInfo(std::string_view url) {
+    // A password may hold '/', '?' or '#' as typed: only the last '@' surely ends the user
+    // information, even if that hides an '@' of the path as well.
+    const std::size_t at = url.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    const std::size_t slashes = url.substr(0, at).find("//");
+    const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 2;
+    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
+}
 
 std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [headerName, value] : headers)

@@ -23,6 +23,10 @@ using QueryPairs = std::vector<std::pair<std::string, std::optional<std::string>
 // Response headers in the order received, names as sent.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// An endpoint as a message or a listing may show it: its user information (a user name, a
+// password) becomes "***".
+std::string WithoutUserInfo(std::string_view url);
+
 // The value of the first header of that name (compared without regard to case), or none.
 std::optional<std::string_view> FirstHeader(const HttpHeaders& headers, std::string_view name);
 // The first header of that name when its whole value is a count in decimal digits, or none.

@@ -252,6 +252,42 @@ TEST(ConfigGet, ShowsTheProfileAsTypedOrItsDefaults) {
               "\n");
 }
 
+// A user name and password in an endpoint are secrets like the key: every place that shows the
+// endpoint masks them, whatever characters the password holds.
+TEST(ConfigGet, EndpointsAreShownWithoutTheirUserInformation) {
+    const std::string password = "pa/ss?wo#rd";
+    const std::string stored = "https://user:" + password + "@api.example/v1";
+    const std::string shown = "https://***@api.example/v1";
+    Home home;
+    home.WriteProfiles("[default]\nendpoint=" + stored + "\napiKey=k\n");
+
+    const RunResult got = home.Run({"config", "get", "--output", "compact-json"});
+    EXPECT_EQ(got.out, R"({"profile":"default","endpoint":")" + shown +
+                           R"(","apiKeyStored":true,"apiKeySource":"file","apiKey":"****","output":null})"
+                           "\n");
+    const RunResult listed = home.Run({"config", "list", "--tsv"});
+    EXPECT_EQ(listed.out, "Profile\tEndpoint\tApi Key Stored\tApi Key Source\tOutput\ndefault\t" + shown +
+                              "\ttrue\tfile\t\n");
+
+    RunOptions asked = home.Options({"config", "create"});
+    asked.terminal = true;
+    asked.timeoutSeconds = 20;
+    asked.dialogue = {{"API key [****]: ", "\r"}, {"Endpoint [" + shown + "]: ", "\r"}};
+    const RunResult prompted = RunKorvane(asked);
+    EXPECT_EQ(prompted.exitCode, 0) << prompted.out;
+    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=" + stored + "\napiKey=k\n\n");
+
+    // An endpoint the client cannot use is named in the failure, masked as well.
+    const RunResult refused = home.Run({"customer", "list", "--endpoint", "https://user:p?ss@host"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("'https://***@host'"), std::string::npos) << refused.err;
+
+    for (const RunResult* r : {&got, &listed, &prompted, &refused}) {
+        EXPECT_EQ(r->out.find("user"), std::string::npos) << r->out;
+        EXPECT_EQ(r->err.find("user"), std::string::npos) << r->err;
+    }
+}
+
 TEST(ConfigDelete, RemovesTheProfileMatchedWithoutCase) {
     Home home;
     const std::string profiles = "[Work]\napiKey=k\n\n[other]\nendpoint=https://o.example\n\n";

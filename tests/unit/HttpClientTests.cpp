@@ -173,9 +173,13 @@ TEST_F(HttpClientTest, MalformedEndpointOrKeyFailsConstruction) {
          {"", "not a url", "api.example.com", "ftp://example.com", "http://", "mailto:x"})
         EXPECT_THROW(KorvaneHttpClient(endpoint, Key, {}), std::invalid_argument) << endpoint;
     // The user information of an endpoint is a secret the message must not repeat.
-    for (const auto& [endpoint, shown] : {std::pair{"http://user:SECRET@[::1", "'http://***@[::1'"},
-                                          std::pair{"ftp://user:SECRET@host/a@b", "'ftp://***@host/a@b'"},
-                                          std::pair{"user:SECRET@x y", "'***@x y'"}}) {
+    for (const auto& [endpoint, shown] :
+         {std::pair{"http://user:SECRET@[::1", "'http://***@[::1'"},
+          std::pair{"ftp://user:SECRET@host/a@b", "'ftp://***@b'"}, std::pair{"user:SECRET@x y", "'***@x y'"},
+          std::pair{"https://user:SE/CRET@host", "'https://***@host'"},
+          std::pair{"https://user:SE?CRET@host", "'https://***@host'"},
+          std::pair{"https://user:SE#CRET@host", "'https://***@host'"},
+          std::pair{"user:SECRET@host//x y", "'***@host//x y'"}}) {
         try {
             KorvaneHttpClient client(endpoint, Key, {});
             ADD_FAILURE() << "accepted " << endpoint;
