@@ -42,7 +42,6 @@ int DefaultAction::ExecuteAsync() {
     } else {
         out.WriteLine("korvane " + version);
         out.WriteLine();
-        out.Flush();
         WriteNoConfig("default");
     }
     return 0;

@@ -33,11 +33,8 @@ int ReportParseErrors(const Command& command, const std::vector<std::string>& un
                        << "' was not matched. Did you mean one of the following?" << Platform::NewLine;
         for (const std::string& candidate : candidates) Console::Out().WriteLine(candidate);
     }
-    // Each stream in its turn, so that a terminal shows them in this order.
-    Console::Out().Flush();
     for (const std::string& error : errors) WriteFailureLine(error);
     Console::Err().WriteLine();
-    Console::Err().Flush();
     WriteHelp(command);
     return 1;
 }
@@ -49,10 +46,8 @@ int RunAction(const CommandAction& action, const ParseResult& result) {
     } catch (const Platform::OperationCanceledException&) {
         return 1;
     } catch (const std::exception& error) {
-        Console::Out().Flush();
         WriteFailureLine("Unhandled exception: " + Platform::DescribeException(error));
     } catch (...) {
-        Console::Out().Flush();
         WriteFailureLine("Unhandled exception: unknown exception");
     }
     return 1;

@@ -33,6 +33,7 @@ void OutputStream::WriteAll(const char* data, std::size_t size) {
 }
 
 void OutputStream::Write(std::string_view text) {
+    if (flushFirst_ != nullptr) flushFirst_->Flush();
     if (text.size() >= FlushThreshold) {
         Flush();
         WriteAll(text.data(), text.size());
@@ -58,13 +59,23 @@ namespace Console {
 namespace {
 // Never destroyed, so that the flush at exit (and output from other objects' destructors)
 // never meets a stream that is gone.
+struct Streams {
+    OutputStream out{STDOUT_FILENO};
+    OutputStream err{STDERR_FILENO};
+    Streams() {
+        out.FlushFirst(err);
+        err.FlushFirst(out);
+    }
+};
+Streams& TheStreams() {
+    static Streams& streams = *new Streams();
+    return streams;
+}
 OutputStream& OutStream() {
-    static OutputStream& stream = *new OutputStream(STDOUT_FILENO);
-    return stream;
+    return TheStreams().out;
 }
 OutputStream& ErrStream() {
-    static OutputStream& stream = *new OutputStream(STDERR_FILENO);
-    return stream;
+    return TheStreams().err;
 }
 struct FlushAtExit {
     FlushAtExit() { std::atexit(FlushAll); }

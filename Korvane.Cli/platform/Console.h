@@ -30,6 +30,9 @@ class OutputStream {
         return *this;
     }
     void Flush();
+    // What `other` holds is written out before this stream writes anything, so that two streams
+    // on one terminal or pipe show their text in the order the program wrote it.
+    void FlushFirst(OutputStream& other) { flushFirst_ = &other; }
     // The error number of the first write that failed (a full disk, a closed pipe when
     // SIGPIPE is ignored), or 0. Output after a failure is dropped.
     int WriteError() const { return error_; }
@@ -40,6 +43,7 @@ class OutputStream {
     int fd_;
     int error_ = 0;
     std::string buffer_;
+    OutputStream* flushFirst_ = nullptr;
 };
 
 namespace Console {

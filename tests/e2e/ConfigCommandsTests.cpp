@@ -67,6 +67,20 @@ TEST(ConfigCreate, WithoutAStoreTheKeyGoesToTheOwnerOnlyFile) {
         "\x1b[33mWarning:\x1b[0m OS keychain not available \u2014 API key will be stored in plain text.\n");
 }
 
+// On one terminal or one pipe, the warning stands before the line that reports the save.
+TEST(ConfigCreate, TheWarningComesFirstWhereBothStreamsMeet) {
+    for (const bool terminal : {false, true}) {
+        Home home;
+        RunOptions options = home.Options({"config", "create", "--api-key", "key-1"});
+        options.terminal = terminal;
+        options.errorToOutput = !terminal;
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out, PlainTextWarning + "Profile 'default' saved to " + home.File() + "\n")
+            << (terminal ? "terminal" : "pipe");
+    }
+}
+
 // Any option, or standard input that is not a terminal, takes the values without asking.
 TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
     const std::string stored = "[work]\nendpoint=https://stored.example\noutput=json\napiKey=old-key\n\n";

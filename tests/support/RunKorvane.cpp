@@ -230,7 +230,7 @@ RunResult RunOnPipes(const RunOptions& options, std::vector<char*>& argv, std::v
             const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
         }
-        dup2(errPipe[1], 2);
+        dup2(options.errorToOutput ? 1 : errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
         LimitFileSize(options);
         if (chdir(workingDir.c_str()) != 0) _exit(126);

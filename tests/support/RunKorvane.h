@@ -23,6 +23,7 @@ struct RunOptions {
     std::string stdinText;
     std::string stdinPath;        // stdin from this file (/dev/null, say) instead of a pipe
     std::string stdoutPath;       // stdout written to this file (/dev/full, say) instead of captured
+    bool errorToOutput = false;   // stderr on the pipe of stdout: `out` has both, as they arrived
     std::string workingDir;       // the folder the child starts in; `home` when empty
     std::string home;             // HOME of the child; a fresh temporary folder when empty
     int timeoutSeconds = 60;      // the child is killed after this
