@@ -216,6 +216,7 @@ class Parser {
             partial = std::move(tokens.back());
             tokens.pop_back();
         }
+        SelectFrom(tokens);
         Walk(tokens);
         Validate(tokens);
         if (suggest) result_.suggestDirective_ = Completions(*command_, partial);
@@ -229,13 +230,23 @@ class Parser {
         std::vector<std::string> values;
     };
 
+    // A command's own option may bear the names of an option it inherits; such a name means the
+    // command's option wherever it stands on the line, also before the command's name. So a
+    // first walk finds the command the line selects.
+    void SelectFrom(const std::vector<std::string>& tokens) {
+        ParseResult scratch;
+        Parser first(root_, scratch);
+        first.Walk(tokens);
+        selectedOptions_ = ValidOptions(*scratch.command_);
+    }
+
     void Walk(const std::vector<std::string>& tokens) {
         Enter(root_);
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const std::string& token = tokens[i];
             if (const Command* sub = FindSubcommand(*command_, token)) {
                 Enter(*sub);
-            } else if (const Option* option = FindOption(Options(), token)) {
+            } else if (const Option* option = Lookup(token)) {
                 Occur(*option, token, std::nullopt, tokens, i, true);
             } else if (const auto attached = SplitAttached(token)) {
                 Occur(*attached->option, attached->name, attached->value, tokens, i, true);
@@ -259,6 +270,16 @@ class Parser {
         return options_;
     }
 
+    // The option a name means here: an inherited one, unless the selected command has an option
+    // of its own by that name.
+    const Option* Lookup(std::string_view name) const {
+        const Option* option = FindOption(Options(), name);
+        if (option && option->Recursive() && !selectedOptions_.empty()) {
+            if (const Option* own = FindOption(selectedOptions_, name)) return own;
+        }
+        return option;
+    }
+
     struct Attached {
         const Option* option;
         std::string name, value;
@@ -268,14 +289,12 @@ class Parser {
     std::optional<Attached> SplitAttached(const std::string& token) const {
         const std::size_t at = token.find_first_of(":=");
         if (at == std::string::npos || at == 0) return std::nullopt;
-        const Option* option = FindOption(Options(), std::string_view(token).substr(0, at));
+        const Option* option = Lookup(std::string_view(token).substr(0, at));
         if (!option) return std::nullopt;
         return Attached{option, token.substr(0, at), token.substr(at + 1)};
     }
 
-    bool IsOptionToken(const std::string& token) const {
-        return FindOption(Options(), token) || SplitAttached(token);
-    }
+    bool IsOptionToken(const std::string& token) const { return Lookup(token) || SplitAttached(token); }
 
     // "-qy" is "-q -y"; a one-letter option that takes a value takes the rest ("-ojson").
     // Either every letter is a known option or the token is left whole.
@@ -290,7 +309,7 @@ class Parser {
         std::vector<Letter> letters;
         for (std::size_t at = 1; at < token.size(); ++at) {
             const std::string name = {'-', token[at]};
-            const Option* option = FindOption(Options(), name);
+            const Option* option = Lookup(name);
             if (!option) return false;
             letters.push_back({option, name, std::nullopt});
             if (TakesValue(option->Kind()) && at + 1 < token.size()) {
@@ -427,6 +446,8 @@ class Parser {
     // words of a line name sub-commands.
     mutable std::vector<const Option*> options_;
     mutable const Command* optionsFor_ = nullptr;
+    // Every option the selected command accepts; empty during the first walk.
+    std::vector<const Option*> selectedOptions_;
     std::map<const Option*, Occurrences> occurrences_;
     std::vector<const Option*> order_;
     std::map<const Command*, std::size_t> argumentsUsed_;

@@ -491,6 +491,17 @@ TEST(DocumentCommands, DownloadSavesTheDecodedPdf) {
          "/v1/SaleInvoices/1/Download",
          "body.json",
          saved + "body.json\n"},
+        // ... also where it stands before the command's name.
+        {{"-f", "body.json", "invoice", "download", "1"},
+         "\"" + base64 + "\"",
+         "/v1/SaleInvoices/1/Download",
+         "body.json",
+         saved + "body.json\n"},
+        {{"quote", "--file=out/q.pdf", "download", "7"},
+         "\"" + base64 + "\"",
+         "/v1/SaleQuotes/7/Download",
+         "out/q.pdf",
+         saved + "out/q.pdf\n"},
         // An existing file is replaced without a question, also from a pipe without --yes.
         {{"credit", "download", "-2"},
          "\"" + base64 + "\"",

@@ -318,16 +318,26 @@ TEST(CommandLineValues, RecursiveOptionsCountBeforeAndAfterTheCommandPath) {
     }
 }
 
+// Wherever the name stands on the line, before the command's name included.
 TEST(CommandLineValues, ACommandsOwnOptionTakesThePlaceOfAGlobalOneOfTheSameName) {
     Tree t;
-    ParseResult result = t.Parse({"item", "download", "3", "-f", "out.pdf"});
-    EXPECT_EQ(Errors(result), std::vector<std::string>{});
-    EXPECT_EQ(result.GetText(t.saveTo), "out.pdf");
-    EXPECT_FALSE(result.WasGiven(t.file));
+    for (const auto& args : std::vector<std::vector<std::string>>{{"item", "download", "3", "-f", "out.pdf"},
+                                                                  {"-f", "out.pdf", "item", "download", "3"},
+                                                                  {"item", "--file=out.pdf", "download", "3"},
+                                                                  {"-qfout.pdf", "item", "download", "3"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ParseResult result = t.Parse(args);
+        EXPECT_EQ(Errors(result), std::vector<std::string>{});
+        EXPECT_EQ(&result.SelectedCommand(), t.download);
+        EXPECT_EQ(result.GetText(t.saveTo), "out.pdf");
+        EXPECT_FALSE(result.WasGiven(t.file));
+    }
+    EXPECT_EQ(Errors(t.Parse({"-f", "a.pdf", "item", "download", "3", "--file", "b.pdf"})),
+              std::vector<std::string>{"Option '-f' expects a single argument but 2 were provided."});
 
-    result = t.Parse({"--file", "in.json", "item", "download", "3"});
-    EXPECT_EQ(result.GetText(t.file), "in.json");
-    EXPECT_FALSE(result.WasGiven(t.saveTo));
+    const ParseResult elsewhere = t.Parse({"--file", "in.json", "item", "get", "3"});
+    EXPECT_EQ(elsewhere.GetText(t.file), "in.json");
+    EXPECT_FALSE(elsewhere.WasGiven(t.saveTo));
 }
 
 TEST(CommandLineValues, HelpDropsEveryOtherError) {
