@@ -184,10 +184,12 @@ bool IsLatin1(std::string_view charset) {
 // than this would cost more in its thread than it saves.
 constexpr Platform::PiecePlan BodyCheckPlan{std::size_t{4} << 20};
 
-// The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
-// when it names none) without a leading byte-order mark, where bytes that are not UTF-8
-// become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied. The
-// bytes before `start` are text already (what wraps a paged body) and are kept as they are.
+bool IsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
 std::string DecodeBody(std::string bytes, std::size_t start, std::string_view contentType) {
     const std::string_view body = std::string_view(bytes).substr(start);
     const bool latin1 = IsLatin1(CharsetOf(contentType));
@@ -207,12 +209,6 @@ std::string DecodeBody(std::string bytes, std::size_t start, std::string_view co
         Platform::Unicode::AppendUtf8(text, Platform::Unicode::DecodeUtf8(body, pos));
     return text;
 }
-
-bool IsSuccess(int status) {
-    return status >= 200 && status <= 299;
-}
-
-}  // namespace
 
 std::string WithoutUserInfo(std::string_view url) {
     // A password may hold '/', '?' or '#' as typed: only the last '@' surely ends the user

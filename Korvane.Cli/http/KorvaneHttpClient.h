@@ -23,6 +23,12 @@ using QueryPairs = std::vector<std::pair<std::string, std::optional<std::string>
 // Response headers in the order received, names as sent.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The body as text in the character set its content type names: ISO-8859-1, or UTF-8 (also
+// when it names none) without a leading byte-order mark, where bytes that are not UTF-8
+// become U+FFFD. Valid UTF-8, the usual case, is kept as received rather than copied. The
+// bytes before `start` are text already (what wraps a paged body) and are kept as they are.
+std::string DecodeBody(std::string bytes, std::size_t start, std::string_view contentType);
+
 // An endpoint as a message or a listing may show it: its user information (a user name, a
 // password) becomes "***".
 std::string WithoutUserInfo(std::string_view url);

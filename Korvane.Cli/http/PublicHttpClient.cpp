@@ -2,6 +2,7 @@
 
 #include "Korvane.Cli/http/CurlApi.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
+#include "Korvane.Cli/http/KorvaneHttpClient.h"
 #include "Korvane.Cli/http/NetworkException.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
@@ -58,7 +59,9 @@ std::string PublicHttpClient::GetAsync(std::string_view path) {
     long status = 0;
     Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) throw KorvaneApiException(static_cast<int>(status), std::move(body));
-    return body;
+    const char* contentType = nullptr;
+    Curl().easy_getinfo(curl_, CURLINFO_CONTENT_TYPE, &contentType);
+    return DecodeBody(std::move(body), 0, contentType ? contentType : "");
 }
 
 }  // namespace Korvane::Cli::Http

@@ -27,7 +27,8 @@ class PublicHttpClient {
     PublicHttpClient(const PublicHttpClient&) = delete;
     PublicHttpClient& operator=(const PublicHttpClient&) = delete;
 
-    // `path` is appended to the base address ("/repos/o/r/releases/latest").
+    // The body as text (see DecodeBody). `path` is appended to the base address
+    // ("/repos/o/r/releases/latest").
     std::string GetAsync(std::string_view path);
 
   private:

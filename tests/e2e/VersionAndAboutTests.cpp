@@ -71,6 +71,10 @@ TEST(VersionCommand, CheckComparesWithTheLatestRelease) {
         {"a capital V is kept but compares", FakeResponse::Json(R"({"tag_name":"V99.0.0"})"), "V99.0.0",
          false},
         {"unparsable: compared as text", FakeResponse::Json(R"({"tag_name":"1.0"})"), "1.0", false},
+        {"a byte-order mark before the document",
+         FakeResponse::Json("\xEF\xBB\xBF"
+                            R"({"tag_name":"v99.0.0"})"),
+         "99.0.0", false},
         {"missing tag", FakeResponse::Json(R"({"name":"x"})"), "unknown", true},
         {"null tag", FakeResponse::Json(R"({"tag_name":null})"), "unknown", true},
         {"tag that is no text", FakeResponse::Json(R"({"tag_name":5})"), "unknown", true},
