@@ -16,5 +16,8 @@ inline constexpr std::string_view ServiceName = "com.korvane.cli";
 // The most a response body may hold once decoded (and all pages of a listing together), so
 // that a compressed bomb or an endless body ends in an error instead of exhausting memory.
 inline constexpr std::size_t MaxResponseBytes = std::size_t{1} << 30;
+// The most an input file or standard input may hold: what a response may, so that an endless
+// input ends in an error instead of exhausting memory.
+inline constexpr std::size_t MaxInputBytes = MaxResponseBytes;
 
 }  // namespace Korvane::Cli::Settings

@@ -36,7 +36,9 @@ std::string ReadTextFile(const std::string& path) {
     Platform::Files::ReadableFile file;
     std::string text;
     int error = file.Open(path);
-    if (error == 0) error = file.ReadToEnd(text);
+    if (error == 0) error = file.ReadToEnd(text, Settings::MaxInputBytes);
+    if (error == EFBIG)
+        throw std::runtime_error(path + ": more than " + std::to_string(Settings::MaxInputBytes) + " bytes");
     if (error != 0) throw std::runtime_error(path + ": " + std::strerror(error));
     if (text.starts_with(Platform::Unicode::Utf8ByteOrderMark))
         text.erase(0, Platform::Unicode::Utf8ByteOrderMark.size());
@@ -46,7 +48,7 @@ std::string ReadTextFile(const std::string& path) {
 // The input file as JSON text: "-" is standard input taken as it is; YAML and TOON files
 // are converted by their ending; anything else is taken as JSON text.
 std::string ReadInput(const std::string& path) {
-    if (path == "-") return Platform::Console::ReadToEnd();
+    if (path == "-") return Platform::Console::ReadToEnd(Settings::MaxInputBytes);
     std::string text = ReadTextFile(path);
     if (EndsWithIgnoreAsciiCase(path, ".yaml") || EndsWithIgnoreAsciiCase(path, ".yml"))
         return KorvaneActionBase::YamlToJson(text);

@@ -148,7 +148,7 @@ std::optional<std::string> ReadLine() {
     return line;
 }
 
-std::string ReadToEnd() {
+std::string ReadToEnd(std::size_t maxBytes) {
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -158,6 +158,9 @@ std::string ReadToEnd() {
             throw std::runtime_error(std::string("Cannot read standard input: ") + std::strerror(errno));
         }
         if (n == 0) break;
+        if (static_cast<std::size_t>(n) > maxBytes - text.size())
+            throw std::runtime_error("Cannot read standard input: more than " + std::to_string(maxBytes) +
+                                     " bytes");
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;

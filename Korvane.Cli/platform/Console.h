@@ -70,8 +70,9 @@ std::optional<int> TerminalWidth();
 
 // One line from standard input without its line end; none at end of input.
 std::optional<std::string> ReadLine();
-// All of standard input; throws std::runtime_error when it cannot be read.
-std::string ReadToEnd();
+// All of standard input; throws std::runtime_error when it cannot be read or holds more than
+// `maxBytes`, before more than that is kept.
+std::string ReadToEnd(std::size_t maxBytes);
 
 // One key pressed at the terminal, as ReadKey reports it.
 struct KeyPress {

@@ -128,6 +128,25 @@ TEST(DocumentCommands, InputFileCommandsRefuseBeforeAnyRequest) {
     }
 }
 
+// An endless input is refused once it passes what a response may hold, long before memory runs out.
+TEST(DocumentCommands, InputHasABound) {
+    const std::string tooLarge = "more than 1073741824 bytes";
+    for (const char* file : {"-", "/dev/zero"}) {
+        Session session;
+        RunOptions options = session.Options({"invoice", "create", "-f", file});
+        options.stdinPath = "/dev/zero";
+        const RunResult r = RunKorvane(options);
+        EXPECT_EQ(r.exitCode, 2) << file << r.err;
+        EXPECT_EQ(r.err.rfind(R"({"error":true,"code":"input_error","message":"Cannot read input file: )", 0),
+                  0u)
+            << file << r.err;
+        EXPECT_NE(r.err.find(tooLarge), std::string::npos) << file << r.err;
+        // The bound itself and a little more, not the next doubling of a growing buffer.
+        EXPECT_LT(r.peakMemoryKb, 1536L * 1024) << file;
+        EXPECT_TRUE(session.service.Requests().empty()) << file;
+    }
+}
+
 TEST(DocumentCommands, MissingKeyIsReportedBeforeTheMissingInput) {
     TempDir home;
     RunOptions options;
