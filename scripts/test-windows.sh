@@ -35,7 +35,15 @@ fi
 # The prefix is copied from once its server has written the registry out and ended.
 WINEPREFIX="$template" wineserver -w
 
+# The program the tests look into the Credential Manager with.
+check="$work/check.exe"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -I"$root" "$root/tests/windows/WindowsSecretStoreCheck.cpp" \
+    "$root/Korvane.Cli/config/keychain/WindowsSecretStore.cpp" "$root/Korvane.Cli/platform/UnicodeEncoding.cpp" \
+    -o "$check" -ladvapi32
+
 left_out="$(sed -e 's/[[:space:]]*#.*//' -e '/^$/d' "$root/tests/windows/left-out.txt" | paste -sd '|')"
 export KORVANE_TEST_BINARY="$exe" KORVANE_TEST_LAUNCHER="$root/tests/support/wine-launch.sh"
-export KORVANE_TEST_WINE_TEMPLATE="$template" KORVANE_TEST_LINE_END=crlf
+export KORVANE_TEST_WINE_TEMPLATE="$template" KORVANE_TEST_LINE_END=crlf KORVANE_TEST_CREDENTIAL_CHECK="$check"
+# Schannel under Wine matches the server's name against the certificate's DNS names only.
+export KORVANE_TEST_SERVICE_HOST=localhost
 (cd "$root/build" && ctest -L e2e -E "$left_out" --output-on-failure -j "$jobs" --timeout 300)

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -403,8 +404,11 @@ FakeService::FakeService(Scheme scheme) : impl_(std::make_unique<Impl>(scheme)) 
 FakeService::~FakeService() = default;
 
 std::string FakeService::BaseUrl() const {
-    return std::string(impl_->scheme == Scheme::Https ? "https" : "http") +
-           "://127.0.0.1:" + Digits(impl_->port);
+    // The service listens on 127.0.0.1, which its certificate names both as that address and as
+    // localhost; KORVANE_TEST_SERVICE_HOST=localhost suits a TLS library that matches names only.
+    const char* host = std::getenv("KORVANE_TEST_SERVICE_HOST");
+    return std::string(impl_->scheme == Scheme::Https ? "https" : "http") + "://" +
+           (host && *host ? host : "127.0.0.1") + ":" + Digits(impl_->port);
 }
 
 std::string FakeService::CaFile() const {

@@ -58,17 +58,6 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-// The program under test: the built binary, or the one KORVANE_TEST_BINARY names (the Windows
-// build, say), started through KORVANE_TEST_LAUNCHER (a path) when that is set.
-std::vector<std::string> ProgramCommand() {
-    std::vector<std::string> command;
-    if (const char* launcher = std::getenv("KORVANE_TEST_LAUNCHER"); launcher && *launcher)
-        command.emplace_back(launcher);
-    const char* binary = std::getenv("KORVANE_TEST_BINARY");
-    command.emplace_back(binary && *binary ? binary : KORVANE_BINARY);
-    return command;
-}
-
 // A program that ends its lines with CR LF, as the Windows build does, is compared as text.
 void TakeLineEndsAsLf(std::string& text) {
     std::size_t kept = 0;
@@ -152,6 +141,17 @@ RunResult RunOnPipes(const RunOptions& options, std::vector<char*>& argv, std::v
 
 }  // namespace
 
+// The built binary, or the one KORVANE_TEST_BINARY names (the Windows
+// build, say), started through KORVANE_TEST_LAUNCHER (a path) when that is set.
+std::vector<std::string> ProgramCommand() {
+    std::vector<std::string> command;
+    if (const char* launcher = std::getenv("KORVANE_TEST_LAUNCHER"); launcher && *launcher)
+        command.emplace_back(launcher);
+    const char* binary = std::getenv("KORVANE_TEST_BINARY");
+    command.emplace_back(binary && *binary ? binary : KORVANE_BINARY);
+    return command;
+}
+
 RunResult RunKorvane(std::vector<std::string> args) {
     RunOptions options;
     options.args = std::move(args);
@@ -191,7 +191,7 @@ RunResult RunKorvane(const RunOptions& options) {
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argStrings = ProgramCommand();
+    std::vector<std::string> argStrings = options.command.empty() ? ProgramCommand() : options.command;
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings) argv.push_back(s.data());

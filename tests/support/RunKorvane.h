@@ -16,6 +16,8 @@ struct RunResult {
 };
 
 struct RunOptions {
+    // The program and its first arguments, in place of the program under test (ProgramCommand).
+    std::vector<std::string> command;
     std::vector<std::string> args;
     // Variables set for the child (an empty optional removes a variable). The child starts
     // from a clean environment: PATH, and HOME set to `home` (a fresh folder when empty).
@@ -46,6 +48,8 @@ struct RunOptions {
 // KORVANE_TEST_LAUNCHER when set) with stdout and stderr captured (both redirected, so never
 // terminals). The child's environment also keeps every KORVANE_TEST_ variable.
 RunResult RunKorvane(const RunOptions& options);
+// The program under test, with its launcher when there is one.
+std::vector<std::string> ProgramCommand();
 RunResult RunKorvane(std::vector<std::string> args);
 
 // A fresh, empty temporary folder, removed when the object goes away.

@@ -1,6 +1,8 @@
 // The Windows Credential Manager store against real credential functions: a Windows program of
 // the store's sources alone, run by tests/e2e/windows-credential-store.sh under Wine. Prints one
 // line per failed check and ends with 1 when any failed.
+// "read ACCOUNT" instead prints the key stored for the account, or "none": the tests of
+// korvane.exe look with it at what the program stored.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -83,8 +85,12 @@ bool WriteEmptyCredential(const std::string& account) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const WindowsSecretStore store;
+    if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
+        std::printf("%s\n", Shown(store.Get(Service, argv[2])).c_str());
+        return 0;
+    }
     Check(store.IsAvailable(), "IsAvailable");
     Check(store.DisplayName() == "Windows Credential Manager", "display name");
 
