@@ -12,6 +12,7 @@
 #include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/platform/Console.h"
 #include "Korvane.Cli/platform/Environment.h"
+#include "Korvane.Cli/platform/Files.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Actions {
@@ -210,8 +211,9 @@ int ConfigResetAction::ExecuteAsync() {
     if (store.IsAvailable())
         for (const auto& [name, profile] : config.Profiles) store.Delete(ServiceName, name);
     const std::string file = CliConfig::ConfigFile();
+    const std::filesystem::path path = Platform::Files::FromUtf8(file);
     // A folder of that name is no profile file, and not ours to remove.
-    if (!std::filesystem::is_directory(file) && std::filesystem::remove(file) && !Quiet)
+    if (!std::filesystem::is_directory(path) && std::filesystem::remove(path) && !Quiet)
         Console::Out().WriteLine(Console::OutputText("Deleted " + file));
     if (!Quiet) Console::Out().WriteLine("All profiles and credentials have been removed.");
     return 0;

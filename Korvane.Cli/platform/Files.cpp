@@ -1,6 +1,7 @@
 #include "Korvane.Cli/platform/Files.h"
 
 #include <system_error>
+#include <utility>
 
 namespace Korvane::Cli::Platform::Files {
 
@@ -23,6 +24,20 @@ std::string Join(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty() && !path.ends_with('/') && !path.ends_with(PathSeparator)) path += PathSeparator;
     return path.append(name);
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+ReadableFile::~ReadableFile() {
+    Close();
 }
 
 }  // namespace Korvane::Cli::Platform::Files

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
-#include <utility>
 
 #include "Korvane.Cli/platform/Environment.h"
 
@@ -77,20 +76,6 @@ std::optional<FileFacts> FactsOf(const std::string& path, bool followLinks) {
     struct stat info {};
     if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) return std::nullopt;
     return FactsFrom(info);
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile() {
-    Close();
 }
 
 void ReadableFile::Close() {
