@@ -17,6 +17,8 @@ inline constexpr std::string_view NewLine = "\n";
 
 class OutputStream {
   public:
+    // `fd`: 1 for standard output, 2 for standard error (on Windows the standard handle it
+    // stands for).
     explicit OutputStream(int fd) : fd_(fd) {}
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;

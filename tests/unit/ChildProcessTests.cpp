@@ -1,4 +1,4 @@
-#include "Korvane.Cli/platform/ChildProcess.h"
+#include "Korvane.Cli/platform/posix/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

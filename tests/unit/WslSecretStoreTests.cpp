@@ -10,7 +10,7 @@
 #include "FakePowerShell.h"
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/keychain/WslWindowsSecretStore.h"
-#include "Korvane.Cli/platform/ChildProcess.h"
+#include "Korvane.Cli/platform/posix/ChildProcess.h"
 #include "RunKorvane.h"
 #include "ScopedEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Korvane.Cli/config/keychain/ISecretStore.h"
-#include "Korvane.Cli/platform/ChildProcess.h"
+#include "Korvane.Cli/platform/posix/ChildProcess.h"
 
 namespace Korvane::Cli::Config::Keychain {
 

@@ -115,13 +115,14 @@ void FailWritesPastTheFileSizeLimit() {
 }
 
 AllBlocked::AllBlocked() {
+    static_assert(sizeof(sigset_t) <= sizeof previous_ && alignof(sigset_t) <= alignof(std::max_align_t));
     sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    pthread_sigmask(SIG_BLOCK, &all, reinterpret_cast<sigset_t*>(previous_));
 }
 
 AllBlocked::~AllBlocked() {
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous_), nullptr);
 }
 
 }  // namespace Korvane::Cli::Platform::Signals
