@@ -50,9 +50,10 @@ const CommandLine::RootCommand& Setup::Root() {
                                                                   KORVANE_INFORMATIONAL_VERSION);
         for (const Option* option :
              {&ApiKeyOption, &EndpointOption, &OutputOption, &ColumnsOption, &VerboseOption, &NoColorOption,
-              &ShowTimeOption, &QuietOption, &YesOption, &FileOption, &JsonOption, &YamlOption, &CJsonOption,
-              &MdOption, &TsvOption, &CsvOption, &ToonOption, &ProfileOption})
+              &ShowTimeOption, &QuietOption, &YesOption, &FileOption})
             command->Add(*option);
+        for (const Option& shorthand : ShorthandOptions) command->Add(shorthand);
+        command->Add(ProfileOption);
         Bind(*command, [] { return std::unique_ptr<Actions::ActionBase>(new Actions::DefaultAction()); });
         AddAbout(*command);
         AddVersion(*command);

@@ -1,5 +1,7 @@
 #include "Korvane.Cli/actions/ActionBase.h"
 
+#include <cstddef>
+
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/http/KorvaneApiException.h"
 #include "Korvane.Cli/http/KorvaneHttpClient.h"
@@ -67,18 +69,11 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
     Yes = parseResult.GetFlag(Setup::YesOption);
     Output::ColumnResolver::ShowTime = parseResult.GetFlag(Setup::ShowTimeOption);
 
-    // The shorthand flags win over --output, in this fixed order, wherever they stand.
-    static const std::pair<const CommandLine::Option*, std::string_view> shorthands[] = {
-        {&Setup::JsonOption, "json"},   {&Setup::YamlOption, "yaml"}, {&Setup::CJsonOption, "colored-json"},
-        {&Setup::MdOption, "markdown"}, {&Setup::TsvOption, "tsv"},   {&Setup::CsvOption, "csv-us"},
-        {&Setup::ToonOption, "toon"},
-    };
+    // The shorthand flags win over --output, by their rank, wherever they stand.
     std::optional<std::string> name;
-    for (const auto& [option, shorthandName] : shorthands) {
-        if (parseResult.GetFlag(*option)) {
-            name = std::string(shorthandName);
-            break;
-        }
+    for (std::size_t rank = 0; rank < Output::ShorthandCount && !name; ++rank) {
+        if (parseResult.GetFlag(Setup::ShorthandOptions[rank]))
+            name = std::string(Output::ShorthandForms[rank].name);
     }
     if (!name) name = parseResult.GetText(Setup::OutputOption);
     OutputExplicit = name.has_value();
@@ -86,10 +81,11 @@ bool ActionBase::SetupArgs(const ParseResult& parseResult) {
         name = Environment::Variable("KORVANE_CLI_OUTPUT");
     }
     if (TryParseOutputType(name, OutputType)) return true;
-    EmitError(
-        "bad_output_type", std::nullopt, "Unsupported output type '" + name.value_or("") + "'.",
-        "Use one of: table, json, compact-json, colored-json, yaml, markdown, csv-eu, csv-us, tsv, toon.",
-        std::nullopt);
+    std::string hint = "Use one of: ";
+    Output::AppendFormNames(hint);
+    hint += '.';
+    EmitError("bad_output_type", std::nullopt, "Unsupported output type '" + name.value_or("") + "'.", hint,
+              std::nullopt);
     return false;
 }
 
@@ -106,29 +102,10 @@ bool ActionBase::TryParseOutputType(const std::optional<std::string>& name, Outp
         type = Output::OutputType::Table;
         return true;
     }
-    static const std::pair<std::string_view, Output::OutputType> names[] = {
-        {"table", Output::OutputType::Table},
-        {"json", Output::OutputType::Json},
-        {"compact-json", Output::OutputType::CompactJson},
-        {"compactjson", Output::OutputType::CompactJson},
-        {"colored-json", Output::OutputType::ColoredJson},
-        {"coloredjson", Output::OutputType::ColoredJson},
-        {"yaml", Output::OutputType::Yaml},
-        {"yml", Output::OutputType::Yaml},
-        {"markdown", Output::OutputType::Markdown},
-        {"md", Output::OutputType::Markdown},
-        {"csv-eu", Output::OutputType::CsvEu},
-        {"csveu", Output::OutputType::CsvEu},
-        {"csv-us", Output::OutputType::CsvUs},
-        {"csvus", Output::OutputType::CsvUs},
-        {"csv", Output::OutputType::CsvUs},
-        {"tsv", Output::OutputType::Tsv},
-        {"toon", Output::OutputType::Toon},
-    };
     const std::string normalized = Unicode::ToLowerInvariant(Unicode::Trim(*name));
-    for (const auto& [candidate, value] : names) {
-        if (normalized == candidate) {
-            type = value;
+    for (const Output::OutputForm& form : Output::OutputForms) {
+        if (form.AnswersTo(normalized)) {
+            type = form.type;
             return true;
         }
     }

@@ -1,9 +1,11 @@
 #include "Korvane.Cli/options/Options.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <utility>
 
 #include "Korvane.Cli/Settings.h"
+#include "Korvane.Cli/output/OutputType.h"
 
 namespace Korvane::Cli {
 
@@ -21,17 +23,59 @@ constexpr Option Global(std::string_view name, std::string_view description, Val
     return option;
 }
 
-// Joined at compile time: a text built at start-up would cost every run.
-constexpr std::string_view EndpointDescriptionPrefix = "API base URL (default: ";
-constexpr auto EndpointDescriptionText = [] {
-    std::array<char, EndpointDescriptionPrefix.size() + Settings::DefaultEndpoint.size() + 1> text{};
-    auto end = std::copy(EndpointDescriptionPrefix.begin(), EndpointDescriptionPrefix.end(), text.begin());
-    end = std::copy(Settings::DefaultEndpoint.begin(), Settings::DefaultEndpoint.end(), end);
-    *end = ')';
+// A text joined at compile time: one built at start-up would cost every run. `Build` appends the
+// pieces to what it is given, once to count them and once to copy them.
+template <std::size_t Size>
+struct JoinedText {
+    std::array<char, Size> chars{};
+    std::size_t size = 0;
+    constexpr void operator+=(std::string_view piece) {
+        for (const char c : piece) chars[size++] = c;
+    }
+    constexpr std::string_view View() const { return {chars.data(), size}; }
+};
+
+template <auto Build>
+constexpr std::size_t JoinedLength() {
+    struct {
+        std::size_t size = 0;
+        constexpr void operator+=(std::string_view piece) { size += piece.size(); }
+    } length;
+    Build(length);
+    return length.size;
+}
+
+template <auto Build>
+inline constexpr auto Joined = [] {
+    JoinedText<JoinedLength<Build>()> text;
+    Build(text);
     return text;
 }();
-constexpr std::string_view EndpointDescription(EndpointDescriptionText.data(),
-                                               EndpointDescriptionText.size());
+
+constexpr auto EndpointText = [](auto& text) {
+    text += "API base URL (default: ";
+    text += Settings::DefaultEndpoint;
+    text += ")";
+};
+constexpr std::string_view EndpointDescription = Joined<EndpointText>.View();
+
+constexpr auto OutputText = [](auto& text) {
+    text += "Output format: ";
+    Output::AppendFormNames(text, " (default)");
+};
+constexpr std::string_view OutputDescription = Joined<OutputText>.View();
+
+template <std::size_t Rank>
+constexpr auto ShorthandText = [](auto& text) {
+    text += "Shorthand for --output ";
+    text += Output::ShorthandForms[Rank].name;
+};
+
+template <std::size_t... Rank>
+constexpr std::array<Option, sizeof...(Rank)> Shorthands(std::index_sequence<Rank...>) {
+    return {Global(Output::ShorthandForms[Rank].shorthand.flag, Joined<ShorthandText<Rank>>.View(),
+                   ValueKind::Flag)...};
+}
 
 }  // namespace
 
@@ -39,10 +83,7 @@ constexpr std::string_view EndpointDescription(EndpointDescriptionText.data(),
 const Option Setup::ApiKeyOption = Global(
     "--api-key", "Korvane API key (overrides KORVANE_CLI_API_KEY env var and config file)", ValueKind::Text);
 const Option Setup::EndpointOption = Global("--endpoint", EndpointDescription, ValueKind::Text);
-const Option Setup::OutputOption = Global("--output",
-                                          "Output format: table (default), json, compact-json, colored-json, "
-                                          "yaml, markdown, csv-eu, csv-us, tsv, toon",
-                                          ValueKind::Text, "-o");
+const Option Setup::OutputOption = Global("--output", OutputDescription, ValueKind::Text, "-o");
 const Option Setup::ColumnsOption =
     Global("--columns", "Pipe-separated dot-path columns, e.g. 'id|name|family.label'", ValueKind::Text);
 const Option Setup::VerboseOption =
@@ -54,13 +95,8 @@ const Option Setup::QuietOption =
 const Option Setup::YesOption = Global("--yes", "Skip confirmation prompts", ValueKind::Flag, "-y");
 const Option Setup::FileOption =
     Global("--file", "Path to JSON/YAML/TOON input file, or '-' for stdin", ValueKind::Text, "-f");
-const Option Setup::JsonOption = Global("--json", "Shorthand for --output json", ValueKind::Flag);
-const Option Setup::YamlOption = Global("--yaml", "Shorthand for --output yaml", ValueKind::Flag);
-const Option Setup::CJsonOption = Global("--cjson", "Shorthand for --output colored-json", ValueKind::Flag);
-const Option Setup::MdOption = Global("--md", "Shorthand for --output markdown", ValueKind::Flag);
-const Option Setup::TsvOption = Global("--tsv", "Shorthand for --output tsv", ValueKind::Flag);
-const Option Setup::CsvOption = Global("--csv", "Shorthand for --output csv-us", ValueKind::Flag);
-const Option Setup::ToonOption = Global("--toon", "Shorthand for --output toon", ValueKind::Flag);
+const std::array<Option, Output::ShorthandCount> Setup::ShorthandOptions =
+    Shorthands(std::make_index_sequence<Output::ShorthandCount>());
 const Option Setup::ProfileOption =
     Global("--profile", "Configuration profile to use (default: 'default')", ValueKind::Text, "-p");
 
@@ -160,11 +196,19 @@ const Option Setup::WebhookTypeOption(
     "--type", "Event type (repeat for multiple): InvoiceCreated, CustomerCreated, ...", ValueKind::TextList);
 const Option Setup::SecretKeyOption("--secret-key", "Secret key for HMAC signature", ValueKind::Text);
 
+namespace {
+
+std::vector<std::string> OutputNames() {
+    std::vector<std::string> names;
+    for (const Output::OutputForm& form : Output::OutputForms) names.emplace_back(form.name);
+    return names;
+}
+
+}  // namespace
+
 const std::vector<Setup::AllowedValuesEntry>& Setup::AllowedValues() {
     static const std::vector<AllowedValuesEntry> values = {
-        {&OutputOption,
-         {"table", "json", "compact-json", "colored-json", "yaml", "markdown", "csv-eu", "csv-us", "tsv",
-          "toon"}},
+        {&OutputOption, OutputNames()},
         {&CustomerTypeOption, {"Business", "Consumer", "Government"}},
         {&PaymentMethodOption, {"Transfer", "Order", "Check", "Cash", "Card", "Bill", "Usec", "Other"}},
         {&ProductTypeOption, {"Product", "Service", "Text"}},

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Korvane.Cli/commandline/CommandLine.h"
+#include "Korvane.Cli/output/OutputType.h"
 
 // Every shared option and argument object of korvane's command line, defined once: every command
 // that offers an option holds that same object, and actions read values by passing it. They live
@@ -17,10 +19,12 @@ using Argument = CommandLine::Argument;
 // An option or argument object and its value names, for the command listing.
 using AllowedValuesEntry = std::pair<const void*, std::vector<std::string>>;
 
-// The global options, recursive, in the order of the root's help.
+// The global options, recursive, in the order of the root's help: the shorthand flags of the
+// output forms stand between --file and --profile.
 extern const Option ApiKeyOption, EndpointOption, OutputOption, ColumnsOption, VerboseOption, NoColorOption,
-    ShowTimeOption, QuietOption, YesOption, FileOption, JsonOption, YamlOption, CJsonOption, MdOption,
-    TsvOption, CsvOption, ToonOption, ProfileOption;
+    ShowTimeOption, QuietOption, YesOption, FileOption, ProfileOption;
+// The flag of each form in Output::ShorthandForms, at the same place.
+extern const std::array<Option, Output::ShorthandCount> ShorthandOptions;
 
 // The list options.
 extern const Option AllPagesOption, LimitOption, PageOption, PageSizeOption, QueryOption, OrderByOption;
