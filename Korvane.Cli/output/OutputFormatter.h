@@ -47,6 +47,7 @@ class OutputFormatter {
     static int WriteColoredJson(std::string_view resultText, bool noColor,
                                 OutputTarget& out = OutputTarget::Console());
 
+    // Defined with the Markdown and separated-values writer (TextTableWriter.cpp).
     static int WriteMarkdownArray(const Json::Value& list, const std::vector<std::string>& columns,
                                   OutputTarget& out = OutputTarget::Console());
     static int WriteCsvArray(const Json::Value& list, const std::vector<std::string>& columns, char separator,
@@ -54,6 +55,7 @@ class OutputFormatter {
     static std::string CsvEscape(std::string_view text, char separator);
 
     static int WriteYaml(std::string_view resultText, OutputTarget& out = OutputTarget::Console());
+    // Defined with the YAML writer (YamlWriter.cpp).
     static void AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth);
     static void AppendYamlScalar(std::string& buffer, const Json::Value& value);
     static bool NeedsYamlQuoting(std::string_view text);
