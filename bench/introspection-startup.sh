@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 korvane="${1:-$root/build/korvane}"
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh installs it)"; exit 1; }
+"$root/scripts/install-deps.sh" bench
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

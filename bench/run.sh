@@ -16,15 +16,7 @@ pages="${PAGES:-300}"
 runs="${RUNS:-5}"
 
 # The public tools the figures come from, installed from Debian when missing.
-declare -A package_of=([hyperfine]=hyperfine [jq]=jq [curl]=curl [python3]=python3 [cc]=gcc
-  [column]=bsdextrautils [/usr/bin/time]=time)
-missing=()
-for tool in "${!package_of[@]}"; do command -v "$tool" >/dev/null || missing+=("${package_of[$tool]}"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$here/../scripts/install-deps.sh" bench
 
 work="$(mktemp -d)"
 server_pid=""

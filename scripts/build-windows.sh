@@ -5,7 +5,7 @@
 # Usage: scripts/build-windows.sh [build-dir] [extra cmake arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build windows
 dir="${1:-$root/build-windows}"
 shift || true
 deps="$("$root/scripts/windows-deps.sh")"

@@ -27,7 +27,7 @@ cleanup() { WINEPREFIX="$template" wineserver -k 2>/dev/null || true; rm -rf "$w
 trap cleanup EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-command -v wine >/dev/null || { echo "FAIL: Wine is missing (scripts/install-deps.sh installs wine and wine64)"; exit 1; }
+command -v wine >/dev/null || { echo "FAIL: Wine is missing (scripts/install-deps.sh test installs wine and wine64)"; exit 1; }
 if ! probe="$(WINEPREFIX="$template" timeout 180 wine cmd /c echo wine-runs 2>&1)" || ! grep -q wine-runs <<<"$probe"; then
     echo "FAIL: Wine cannot run on this machine, so the Windows build is not tested: $(tail -3 <<<"$probe" | tr -d '\r')"
     exit 1

@@ -10,7 +10,8 @@ jobs="$(nproc)"
 "$root/scripts/build.sh" "$root/build" -DKORVANE_TESTS=ON
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON
+"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON \
+  -DKORVANE_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-sanitize" && ctest --output-on-failure -j "$jobs" --timeout 600)

@@ -14,7 +14,7 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/korvane/windows-deps"
 # The Linux build's packages name the source versions.
 source_version() {
     dpkg-query -W -f='${source:Package}=${source:Version}' "$1" 2>/dev/null ||
-        { echo "$1 is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
+        { echo "$1 is not installed (scripts/install-deps.sh windows installs it)" >&2; exit 1; }
 }
 sources=(
     "$(source_version libcurl4-openssl-dev)"

@@ -7,7 +7,7 @@ set -euo pipefail
 
 if [ -z "${KORVANE_IN_TEST_SESSION:-}" ]; then
     for tool in dbus-run-session dbus-send gnome-keyring-daemon secret-tool; do
-        command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh test installs it)"; exit 1; }
     done
     # A fresh home every run: a keyring left from another run has another password and stays locked.
     home="$(mktemp -d)"

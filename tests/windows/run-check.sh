@@ -12,8 +12,8 @@ shift
 
 skip() { echo "SKIP: $*"; exit 77; }
 command -v "$compiler" >/dev/null ||
-    skip "$compiler is missing (scripts/install-deps.sh installs g++-mingw-w64-x86-64-posix)"
-command -v wine >/dev/null || skip "wine is missing (scripts/install-deps.sh installs wine and wine64)"
+    skip "$compiler is missing (scripts/install-deps.sh test installs g++-mingw-w64-x86-64-posix)"
+command -v wine >/dev/null || skip "wine is missing (scripts/install-deps.sh test installs wine and wine64)"
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
