@@ -6,10 +6,10 @@ set -euo pipefail
 
 korvane="$1"
 for tool in zsh fish; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh test installs it)"; exit 1; }
 done
 bash_completion=/usr/share/bash-completion/bash_completion
-[ -r "$bash_completion" ] || { echo "FAIL: bash-completion is missing (scripts/install-deps.sh installs it)"; exit 1; }
+[ -r "$bash_completion" ] || { echo "FAIL: bash-completion is missing (scripts/install-deps.sh test installs it)"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -58,4 +58,16 @@ fish_names="$(fish --no-config -c "source $work/korvane.fish; complete -C 'korva
 for name in $top_level; do
     case " $fish_names " in *" $name "*) ;; *) fail "fish does not complete '$name' (got '$fish_names')" ;; esac
 done
+# Loaded the way the README tells: bash from its start-up file, zsh from a folder on fpath
+# before compinit, fish from its completions folder; each then knows korvane.
+export PATH="$(dirname "$korvane"):$PATH"
+bash --norc --noprofile -c 'source "$1"; source <(korvane completion bash); complete -p korvane' \
+    bash "$bash_completion" | grep -q -- "-F _korvane_completion korvane$" || fail "bash did not load the script"
+mkdir -p "$work/.zfunc" "$work/.config/fish/completions"
+korvane completion zsh >"$work/.zfunc/_korvane"
+loaded="$(zsh -f -c 'fpath=(~/.zfunc $fpath); autoload -Uz compinit && compinit -u; print -r -- ${_comps[korvane]}')"
+[ "$loaded" = _korvane ] || fail "zsh did not load the script from fpath: '$loaded'"
+korvane completion fish >"$work/.config/fish/completions/korvane.fish"
+[ "$(env -u XDG_CONFIG_HOME fish -c "complete -C 'korvane cus'" | cut -f1)" = customer ] ||
+    fail "fish did not load the script from its completions folder"
 echo "PASS"
