@@ -1,43 +1,17 @@
 #include "Korvane.Cli/actions/AboutAction.h"
 
-#include <sys/utsname.h>
-
-#include <cstdlib>
 #include <ctime>
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/config/CliConfig.h"
 #include "Korvane.Cli/config/keychain/SecretStoreFactory.h"
 #include "Korvane.Cli/output/OutputFormatter.h"
-#include "Korvane.Cli/platform/Environment.h"
 #include "Korvane.Cli/platform/LocalTime.h"
+#include "Korvane.Cli/platform/SystemFacts.h"
 
 namespace Korvane::Cli::Actions {
 
 namespace {
-
-std::string OsName(const utsname& system) {
-#if defined(__APPLE__)
-    (void)system;
-    return "macOS";
-#elif defined(_WIN32)
-    (void)system;
-    return "Windows";
-#elif defined(__linux__)
-    (void)system;
-    return "Linux";
-#else
-    return system.sysname;
-#endif
-}
-
-// The user's temporary folder as the platform names it, with a trailing separator.
-std::string TempPath() {
-    const std::optional<std::string> folder = Platform::Environment::Variable("TMPDIR");
-    std::string path = folder && !folder->empty() ? *folder : "/tmp/";
-    if (path.back() != '/') path += '/';
-    return path;
-}
 
 // The run's local date and time, read once: the date-time text and the rights line's year
 // must not straddle a midnight.
@@ -90,8 +64,6 @@ std::string AboutAction::OsVersion(std::string_view release) {
 }
 
 int AboutAction::ExecuteAsync() {
-    utsname system{};
-    uname(&system);
     const std::tm now = LocalNow();
     const Json::Value about = Json::Value::Object({
         {"name", Json::Value::String("Korvane CLI")},
@@ -99,9 +71,9 @@ int AboutAction::ExecuteAsync() {
         {"configFile", Json::Value::String(Config::CliConfig::ConfigFile())},
         {"keychain",
          Json::Value::String(std::string(Config::Keychain::SecretStoreFactory::Get().DisplayName()))},
-        {"os", Json::Value::String(OsName(system))},
-        {"osVersion", Json::Value::String(OsVersion(system.release))},
-        {"tempPath", Json::Value::String(TempPath())},
+        {"os", Json::Value::String(Platform::SystemFacts::OsName())},
+        {"osVersion", Json::Value::String(OsVersion(Platform::SystemFacts::OsRelease()))},
+        {"tempPath", Json::Value::String(Platform::SystemFacts::TempFolder())},
         {"dateTime", Json::Value::String(Formatted(now, "%Y-%m-%d %H:%M:%S"))},
         {"website", Json::Value::String(std::string(Settings::WebsiteUrl))},
         {"copyright", Json::Value::String("Copyright \u00a9 " + Formatted(now, "%Y") + " Korvane")},

@@ -92,6 +92,10 @@ std::string OutputText(std::string_view text) {
     return ForStream(text, IsOutputRedirected());
 }
 
+RawInputScope::~RawInputScope() {
+    if (active_) RestoreInputMode();
+}
+
 namespace Bytes {
 
 namespace {

@@ -113,10 +113,6 @@ RawInputScope::RawInputScope() {
     active_ = true;
 }
 
-RawInputScope::~RawInputScope() {
-    if (active_) RestoreInputMode();
-}
-
 void RestoreInputMode() {
     if (modeSaved.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
