@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Korvane.Cli/platform/Files.h"
@@ -88,6 +89,28 @@ void CheckUnicodeNames(const std::string& folder) {
     Check(Files::ToUtf8(Files::FromUtf8(path)) == path, "a path turns back into the same UTF-8");
     const std::optional<std::string> real = Files::RealPath(path);
     Check(real && real->ends_with(name), "the real path ends with the name");
+}
+
+// Another program reading the destination at the moment of the move only delays it.
+void CheckReplacingAFileOpenElsewhere(const std::string& folder) {
+    const std::string path = Files::Join(folder, "busy.txt");
+    SafeFileWriter::Write(path, "old");
+    const HANDLE reader = CreateFileW(WideText::FromUtf8(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    Check(reader != INVALID_HANDLE_VALUE, "the reader opens the file");
+    std::thread closer([reader] {
+        Sleep(100);
+        CloseHandle(reader);
+    });
+    try {
+        SafeFileWriter::Write(path, "new");
+    } catch (const std::exception& error) {
+        Check(false, std::string("a file open elsewhere for a moment is replaced: ") + error.what());
+    }
+    closer.join();
+    Check(Read(path) == "new", "the file open elsewhere for a moment has the new content");
+    DeleteFileW(WideText::FromUtf8(path).c_str());
 }
 
 void CheckFailedWritesLeaveTheOldFile(const std::string& folder) {
@@ -189,6 +212,7 @@ int main() {
         CheckUnicodeNames(folder);
         std::filesystem::remove_all(Files::FromUtf8(folder));
         Files::CreatePrivateFolder(folder);
+        CheckReplacingAFileOpenElsewhere(folder);
         CheckFailedWritesLeaveTheOldFile(folder);
         CheckDevices(folder);
         CheckReading(folder);

@@ -19,6 +19,10 @@ namespace {
 
 using Files::ThrowFileError;
 
+// How long a move over a file that is open elsewhere is tried: 40 times 25 ms.
+constexpr int MoveAttempts = 40;
+constexpr DWORD MovePauseMilliseconds = 25;
+
 // A handle being written: closed in every outcome, and a temporary file removed unless kept.
 class OpenFile {
   public:
@@ -131,9 +135,18 @@ void Write(const std::string& destination, std::string_view bytes, const Cancell
     // One rename within the folder: the destination is the old file or the new one, never a
     // mixture, and the move is on the disk when it answers. ReplaceFileW would also carry the old
     // file's access list over, which for the profile file must be the folder's private one.
-    if (!MoveFileExW(file.Path().c_str(), WideText::FromUtf8(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ThrowFileError("cannot replace file", target, LastErrorNumber());
+    const std::wstring wideTarget = WideText::FromUtf8(target);
+    for (int attempt = 1; !MoveFileExW(file.Path().c_str(), wideTarget.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+         ++attempt) {
+        // A file that another program has open cannot be replaced: another korvane command reading
+        // the profile file, a virus scanner, a viewer. The move is tried again for a while.
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == MoveAttempts)
+            ThrowFileError("cannot replace file", target, ErrorNumberOf(error));
+        ThrowIfCancelled(token);
+        Sleep(MovePauseMilliseconds);
+    }
     file.Keep();
 }
 
