@@ -1,47 +1,41 @@
 #include "Korvane.Cli/platform/Unicode.h"
 
-#include <unicode/uchar.h>
+#include <cstdint>
 
-#include <algorithm>
-#include <vector>
-
-#include "Korvane.Cli/platform/RunAtOnce.h"
+// Written into the build folder from the Unicode Character Database by
+// cmake/GenerateUnicodeTables.py: the same answers on every platform, with no library to load.
+#include "UnicodeTables.h"
 
 namespace Korvane::Cli::Platform::Unicode {
+
+namespace {
+bool Has(char32_t c, std::uint8_t properties) {
+    return (Tables::FactsOf(c).properties & properties) != 0;
+}
+
+char32_t SimpleUpper(char32_t c) {
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + Tables::FactsOf(c).upperDelta);
+}
+
+char32_t SimpleLower(char32_t c) {
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + Tables::FactsOf(c).lowerDelta);
+}
+}  // namespace
 
 bool IsWhiteSpace(char32_t c) {
     // The ASCII controls that count as white space, then the Unicode separators.
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0x85 || c == 0xA0 || u_isUWhiteSpace(static_cast<UChar32>(c));
+    return Has(c, Tables::WhiteSpace);
 }
 
 bool IsLetter(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return u_isalpha(static_cast<UChar32>(c));
+    return Has(c, Tables::Letter);
 }
 
 bool IsLetterOrDigit(char32_t c) {
     if (c < 0x80) return IsLetter(c) || (c >= '0' && c <= '9');
-    return u_isalnum(static_cast<UChar32>(c));
-}
-
-bool IsValidUtf8(std::string_view text, const PiecePlan& plan) {
-    const std::size_t count = PieceCount(text.size(), plan);
-    if (count == 1) return IsValidUtf8(text);
-    // Each cut moves on to the first byte that does not continue a sequence. In valid text a
-    // character starts there, so every piece is valid; in text that is not, the piece that holds
-    // the first fault is read from a character's start up to it, and fails.
-    std::vector<std::size_t> cuts(count + 1, text.size());
-    cuts[0] = 0;
-    for (std::size_t i = 1; i < count; ++i) {
-        std::size_t cut = std::max(cuts[i - 1], i * (text.size() / count));
-        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
-        cuts[i] = cut;
-    }
-    std::vector<char> valid(count);  // not vector<bool>: each thread writes a byte of its own
-    RunAtOnce(count,
-              [&](std::size_t i) { valid[i] = IsValidUtf8(text.substr(cuts[i], cuts[i + 1] - cuts[i])); });
-    return std::all_of(valid.begin(), valid.end(), [](char pieceValid) { return pieceValid != 0; });
+    return Has(c, Tables::Letter | Tables::DecimalDigit);
 }
 
 namespace {
@@ -65,14 +59,14 @@ std::string MapCase(std::string_view text, Map map) {
 std::string ToLowerInvariant(std::string_view text) {
     return MapCase(text, [](char32_t c) -> char32_t {
         if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+        return SimpleLower(c);
     });
 }
 
 std::string ToUpperInvariant(std::string_view text) {
     return MapCase(text, [](char32_t c) -> char32_t {
         if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+        return SimpleUpper(c);
     });
 }
 
@@ -91,7 +85,7 @@ bool Detail::EqualsIgnoreCase(std::string_view a, std::string_view b) {
         const char32_t x = DecodeUtf8(a, i);
         const char32_t y = DecodeUtf8(b, j);
         if (x == y) continue;
-        if (u_toupper(static_cast<UChar32>(x)) != u_toupper(static_cast<UChar32>(y))) return false;
+        if (SimpleUpper(x) != SimpleUpper(y)) return false;
     }
     return i == a.size() && j == b.size();
 }

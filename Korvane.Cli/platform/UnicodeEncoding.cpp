@@ -7,8 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-// Encoding and decoding only. Kept apart from the ICU-backed character tests in Unicode.cpp,
-// so that code built without ICU (the Windows credential store) can encode.
+// Encoding and decoding only. Kept apart from the character tests in Unicode.cpp, whose tables
+// are written at build time, so that code compiled on its own (the Windows credential store's
+// check) can encode.
 namespace Korvane::Cli::Platform::Unicode {
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
