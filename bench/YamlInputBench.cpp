@@ -109,8 +109,7 @@ void ManyAnchors(benchmark::State& state) {
     });
 }
 
-// Records and one flow sequence on one line, as long as the reader may hold: the reader's
-// tokens and the converted records at once.
+// Records and one flow sequence of 131,001 items on one line.
 void LongFlowLine(benchmark::State& state) {
     Convert(state, [] {
         return Repeat("- id: 17\n  name: Customer Ltd\n  city: Gent\n  active: true\n  tags: [a, b]\n",
@@ -118,6 +117,21 @@ void LongFlowLine(benchmark::State& state) {
             .append("- [")
             .append(Repeat("1,", 131'000))
             .append("1]\n");
+    });
+}
+
+// One flow sequence of 1,000,001 items on one line, where it might be a key.
+void FlowLineAtTheTop(benchmark::State& state) {
+    Convert(state, [] { return std::string("[").append(Repeat("1, ", 1'000'000)).append("1]"); });
+}
+
+// 20,000 tag directives, and as many nodes tagged through the last of them.
+void TagDirectives(benchmark::State& state) {
+    Convert(state, [] {
+        std::string text;
+        for (int i = 0; i < 20'000; ++i)
+            text.append("%TAG !t").append(std::to_string(i)).append("! tag:example.com,2000:\n");
+        return text.append("---\n").append(Repeat("- !t19999!x 1\n", 20'000));
     });
 }
 
@@ -130,3 +144,5 @@ BENCHMARK(NestedFlow)->Unit(benchmark::kMillisecond);
 BENCHMARK(DenseFlow)->Unit(benchmark::kMillisecond);
 BENCHMARK(ManyAnchors)->Unit(benchmark::kMillisecond);
 BENCHMARK(LongFlowLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowLineAtTheTop)->Unit(benchmark::kMillisecond);
+BENCHMARK(TagDirectives)->Unit(benchmark::kMillisecond);

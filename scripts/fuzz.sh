@@ -15,9 +15,6 @@ build="$root/build-fuzz"
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_leaks=1
-# A leak inside the YAML library (its atom iterator, on some block scalars) that the
-# program cannot free: every event is freed and the parser destroyed.
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 for target in "$build"/fuzz/fuzz_*; do

@@ -11,7 +11,7 @@
 set -euo pipefail
 
 declare -A sets=(
-  [build]="cmake g++ make pkg-config python3 unicode-data libfyaml-dev libcurl4-openssl-dev ca-certificates libsecret-1-0"
+  [build]="cmake g++ make pkg-config python3 unicode-data libyaml-dev libcurl4-openssl-dev ca-certificates libsecret-1-0"
   [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
           zlib1g-dev libbrotli-dev libzstd-dev libssl-dev openssl
           libsecret-tools gnome-keyring dbus python3 python3-yaml zsh fish bash-completion

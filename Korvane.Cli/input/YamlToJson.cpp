@@ -1,10 +1,10 @@
-#include <libfyaml.h>
+#include <yaml.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,148 +33,98 @@ constexpr std::size_t MinBytesThroughAliases = 4u << 20;
 constexpr std::size_t BytesThroughAliasesPerTextByte = 4;
 // What one converted node counts besides its text, as a node of a JSON tree would cost.
 constexpr std::size_t NodeBytes = sizeof(Json::Value);
-// A flow collection on one line that the reader holds whole, in tokens: a share of the text's
-// size, with a floor (some 60 MB of the reader's memory) under which a file of compact JSON,
-// all of it one line, still converts.
-constexpr std::size_t MinHeldTokens = 1u << 18;
-constexpr std::size_t TextBytesPerHeldToken = 64;
-
-std::string At(int line, int column) {
-    return " at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
+// The reader compares each %TAG directive with every one before it in its document, and looks
+// every tag up among them one by one: a few dozen are far more than a document needs, while
+// tens of thousands would take it minutes.
+constexpr int MaxTagDirectives = 64;
 
 // A place in the text, counted from one; line 0 when the reader gave none.
 struct Mark {
-    int line = 0;
-    int column = 0;
+    std::size_t line = 0;
+    std::size_t column = 0;
 };
 
 std::string At(Mark mark) {
-    return mark.line > 0 ? At(mark.line, mark.column) : std::string();
+    return mark.line > 0 ? " at line " + std::to_string(mark.line) + ", column " + std::to_string(mark.column)
+                         : std::string();
+}
+
+Mark MarkOf(const yaml_mark_t& mark) {
+    return Mark{mark.line + 1, mark.column + 1};
 }
 
 std::string NestsTooDeep() {
     return "the document nests deeper than " + std::to_string(MaxNesting) + " levels";
 }
 
-// The reader skips some malformed bytes without a word and ends the text at a NUL, so that a
-// body would silently lose members; the text is refused at the first of either.
-void CheckText(std::string_view text) {
-    int line = 1;
-    int column = 1;
-    for (std::size_t pos = 0; pos < text.size();) {
-        bool valid;
-        const char32_t c = Unicode::DecodeUtf8(text, pos, valid);
-        if (!valid) throw std::runtime_error("invalid UTF-8" + At(line, column));
-        if (c == 0) throw std::runtime_error("invalid character U+0000" + At(line, column));
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
+// The length of the line break at `pos`, 0 where there is none. The reader also ends lines at
+// CR, NEL and the line and paragraph separators, so positions here count lines as it does.
+std::size_t BreakAt(std::string_view text, std::size_t pos) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("\r\n") || rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+        return rest[0] == '\r' ? 2 : 3;
+    if (rest.starts_with("\xC2\x85")) return 2;
+    return !rest.empty() && (rest[0] == '\n' || rest[0] == '\r') ? 1 : 0;
 }
 
-// The reader spends hundreds of bytes and much time on every level of nested flow collections
-// before it reports one, so their depth is measured on the text first. Brackets count outside
-// quoted scalars, comments and (outside flow collections) plain text; a quote opens a scalar only
-// where a scalar may begin (after an indicator, a property or at the start of a line), so that an
-// apostrophe inside plain text hides nothing.
-//
-// The reader also holds every token of a flow collection that begins where a key may begin (at
-// the start of a line, after "- ", "? " or properties, or inside a flow collection except after
-// ": ") until it knows that it is no key: until its line or the collection ends. At some 200
-// bytes a token, such a stretch is bounded by a fixed floor or, in a large text, by the text's
-// size, so that ordinary texts and compact JSON pass and a longer line of small tokens is refused
-// before the reader spends the memory.
-void CheckFlowCollections(std::string_view text) {
-    const std::size_t maxHeldTokens = std::max(MinHeldTokens, text.size() / TextBytesPerHeldToken);
-    int depth = 0;
-    int line = 1;
-    std::size_t lineStart = 0;
-    bool scalarMayBegin = true;
-    bool keyMayBegin = true;
-    bool inPlain = false;
-    // The stretch the reader holds: the depth around its collection, where it began, its tokens.
-    std::optional<int> heldAround;
-    Mark heldFrom;
-    std::size_t heldTokens = 0;
-    const auto token = [&] {
-        if (heldAround && ++heldTokens > maxHeldTokens)
-            throw std::runtime_error("a flow collection holds more than " + std::to_string(maxHeldTokens) +
-                                     " tokens on one line" + At(heldFrom));
-    };
-    const auto lineBreak = [&](std::size_t next) {
-        ++line;
-        lineStart = next;
-        heldAround.reset();
-    };
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        const bool blankAfter = pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t' ||
-                                text[pos + 1] == '\n' || text[pos + 1] == '\r';
-        const bool wasPlain = std::exchange(inPlain, false);
-        if (c == '\n') {
-            lineBreak(pos + 1);
-            scalarMayBegin = true;
-            // Inside a flow collection a line break is only a blank.
-            if (depth == 0) keyMayBegin = true;
-        } else if (c == '#' && (pos == lineStart || text[pos - 1] == ' ' || text[pos - 1] == '\t')) {
-            pos = std::min(text.find('\n', pos), text.size()) - 1;
-        } else if ((c == '\'' || c == '"') && scalarMayBegin) {
-            token();
-            // To the closing quote: '' inside single quotes and \" inside double quotes are no end.
-            for (++pos; pos < text.size(); ++pos) {
-                if (text[pos] == '\n') {
-                    lineBreak(pos + 1);
-                } else if (c == '"' && text[pos] == '\\') {
-                    ++pos;
-                } else if (text[pos] == c) {
-                    if (c == '\'' && pos + 1 < text.size() && text[pos + 1] == '\'') {
-                        ++pos;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            scalarMayBegin = keyMayBegin = false;
-        } else if ((c == '&' || c == '!') && scalarMayBegin) {
-            // An anchor or a tag: the node it belongs to comes after it.
-            token();
-            while (pos + 1 < text.size() &&
-                   std::string_view(" \t\r\n,[]{}").find(text[pos + 1]) == std::string_view::npos)
-                ++pos;
-        } else if ((c == '[' || c == '{') && (scalarMayBegin || depth > 0)) {
-            if (!heldAround && keyMayBegin) {
-                heldAround = depth;
-                heldFrom = Mark{line, static_cast<int>(pos - lineStart) + 1};
-                heldTokens = 0;
-            }
-            token();
-            if (++depth > MaxNesting)
-                throw std::runtime_error(NestsTooDeep() + At(line, static_cast<int>(pos - lineStart) + 1));
-            scalarMayBegin = keyMayBegin = true;
-        } else if (c == ']' || c == '}') {
-            token();
-            depth = std::max(depth - 1, 0);
-            if (heldAround && depth <= *heldAround) heldAround.reset();
-            scalarMayBegin = keyMayBegin = false;
-        } else if (c == ',') {
-            token();
-            scalarMayBegin = true;
-            keyMayBegin = depth > 0;
-        } else if ((c == ':' || c == '-' || c == '?') && blankAfter) {
-            token();
-            scalarMayBegin = true;
-            // A value inside a flow collection is no key; in a block, ": " at the start of a line is
-            // the value of an explicit key, which may itself hold a key.
-            if (c == ':' && depth > 0) keyMayBegin = false;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-            if (!wasPlain) token();
-            inPlain = true;
-            scalarMayBegin = keyMayBegin = false;
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The place of the byte at `offset`, its column counted in characters.
+Mark PlaceOf(std::string_view text, std::size_t offset) {
+    Mark mark{1, 1};
+    for (std::size_t pos = 0; pos < offset;) {
+        if (const std::size_t width = BreakAt(text, pos)) {
+            ++mark.line;
+            mark.column = 1;
+            pos += width;
+        } else {
+            if (!IsUtf8Continuation(text[pos])) ++mark.column;
+            ++pos;
         }
+    }
+    return mark;
+}
+
+// What the reader could not take at `offset`: a byte that is no UTF-8, or a character that YAML
+// does not allow. It names the byte where it stopped, which for a sequence cut short is the byte
+// that cannot continue it; the place given is always that of the character's first byte.
+std::string ReaderFailure(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
+        const auto byte = static_cast<unsigned char>(text[offset - back]);
+        if (IsUtf8Continuation(static_cast<char>(byte))) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) offset -= back;
+        break;
+    }
+    std::size_t pos = offset;
+    bool valid = false;
+    const char32_t character = pos < text.size() ? Unicode::DecodeUtf8(text, pos, valid) : 0;
+    char name[16] = "";
+    if (valid) std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return (valid ? "invalid character " + std::string(name) : std::string("invalid UTF-8")) +
+           At(PlaceOf(text, offset));
+}
+
+// The %TAG directives of any document are at most as many as the lines starting with "%TAG"
+// since the last line starting with "---" (some may be text inside a scalar).
+void CheckTagDirectives(std::string_view text) {
+    int directives = 0;
+    Mark mark{1, 1};
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::string_view line = text.substr(pos, 4);
+        if (line == "%TAG" && ++directives > MaxTagDirectives)
+            throw std::runtime_error("a document has more than " + std::to_string(MaxTagDirectives) +
+                                     " %TAG directives" + At(mark));
+        if (line.starts_with("---")) directives = 0;
+        // To the start of the next line.
+        std::size_t width = 0;
+        while (pos < text.size() && (width = BreakAt(text, pos)) == 0)
+            pos = std::min(text.find_first_of("\r\n\xC2\xE2", pos + 1), text.size());
+        pos += width;
+        ++mark.line;
     }
 }
 
@@ -256,50 +206,6 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
-Mark MarkOf(fy_event* event) {
-    const fy_mark* mark = fy_event_start_mark(event);
-    return mark ? Mark{mark->line + 1, mark->column + 1} : Mark{};
-}
-
-std::string_view TextOf(fy_token* token) {
-    std::size_t length = 0;
-    const char* text = token ? fy_token_get_text(token, &length) : nullptr;
-    return text ? std::string_view(text, length) : std::string_view();
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The reader (libfyaml 0.7) decodes two '' in a row wrongly and fills the rest of the text with
-// whatever its buffer held before, so a single-quoted scalar with a '' in it is decoded here from
-// the text between the quotes: '' is a quote; a line break with the blanks around it is a space,
-// and each further empty line a line break.
-std::string SingleQuotedText(std::string_view raw) {
-    std::string text;
-    // Where the text ends without the blanks at the end of its line.
-    std::size_t lineEnd = 0;
-    for (std::size_t pos = 0; pos < raw.size();) {
-        const char c = raw[pos];
-        if (c != '\n' && c != '\r') {
-            text += c;
-            pos += c == '\'' ? 2 : 1;
-            if (!IsBlank(c)) lineEnd = text.size();
-            continue;
-        }
-        text.resize(lineEnd);
-        std::size_t breaks = 0;
-        while (pos < raw.size() && (raw[pos] == '\n' || raw[pos] == '\r')) {
-            pos += raw.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
-            ++breaks;
-            while (pos < raw.size() && IsBlank(raw[pos])) ++pos;
-        }
-        text.append(breaks == 1 ? 1 : breaks - 1, breaks == 1 ? ' ' : '\n');
-        lineEnd = text.size();
-    }
-    return text;
-}
-
 // Quoting is how YAML says "this is text": a quoted postal code "01234" must not lose its zero.
 std::optional<Json::Value> YamlScalarToJsonValue(std::string_view text, bool quoted, Mark mark) {
     if (quoted) return Json::Value::String(std::string(text));
@@ -318,16 +224,9 @@ std::optional<Json::Value> YamlScalarToJsonValue(std::string_view text, bool quo
     return Json::Value::String(std::string(text));
 }
 
-struct DiagDeleter {
-    void operator()(fy_diag* diag) const { fy_diag_destroy(diag); }
-};
-struct ParserDeleter {
-    void operator()(fy_parser* parser) const { fy_parser_destroy(parser); }
-};
-
-// Converts the reader's events as they come, without the reader's document, which costs many
-// times the text. The first document is recorded compactly (an alias as a reference to the node
-// it repeats) and written out once the whole text has been read; the others are only checked.
+// Converts the reader's events as they come, without building the reader's document. The first
+// document is recorded compactly (an alias as a reference to the node it repeats) and written out
+// once the whole text has been read; the others are only checked.
 //
 // Which failure is reported when a text has several: a collection key or too deep a nesting at
 // once; a syntax error, unless a duplicate key or unknown anchor of an earlier document came
@@ -339,52 +238,50 @@ class YamlConverter {
           maxBytesThroughAliases_(
               std::max(MinBytesThroughAliases, BytesThroughAliasesPerTextByte * text.size())),
           noNames_(0, NameHash{this}, NameEqual{this}) {
-        fy_diag_cfg diagConfig;
-        fy_diag_cfg_default(&diagConfig);
-        diagConfig.fp = nullptr;
-        diagConfig.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
-        diag_.reset(fy_diag_create(&diagConfig));
-        if (!diag_) throw std::runtime_error("the YAML reader could not be started");
-        fy_diag_set_collect_errors(diag_.get(), true);
-
-        fy_parse_cfg parseConfig{};
-        // Duplicate keys are found here, in linear time; nesting is limited here to what JSON allows.
-        parseConfig.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_ALLOW_DUPLICATE_KEYS |
-                                                            FYPCF_DISABLE_DEPTH_LIMIT);
-        parseConfig.diag = diag_.get();
-        parser_.reset(fy_parser_create(&parseConfig));
-        if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0)
+        if (!yaml_parser_initialize(&parser_))
             throw std::runtime_error("the YAML reader could not be started");
+        // The text is UTF-8 whatever its first bytes say: a UTF-16 byte-order mark is no UTF-8.
+        yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+        yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()),
+                                     text.size());
     }
+    ~YamlConverter() { yaml_parser_delete(&parser_); }
+    YamlConverter(const YamlConverter&) = delete;
+    YamlConverter& operator=(const YamlConverter&) = delete;
 
     std::string Convert() {
-        while (const auto event = Next()) {
-            switch (event->type) {
-                case FYET_DOCUMENT_START:
+        for (;;) {
+            Event event;
+            if (!Next(event)) break;
+            const yaml_event_t& e = event.value;
+            switch (e.type) {
+                case YAML_DOCUMENT_START_EVENT:
                     StartDocument();
                     break;
-                case FYET_DOCUMENT_END:
+                case YAML_DOCUMENT_END_EVENT:
                     inDocument_ = false;
                     break;
-                case FYET_MAPPING_START:
-                case FYET_SEQUENCE_START:
-                    StartCollection(event.get());
+                case YAML_MAPPING_START_EVENT:
+                    StartCollection(true, e.data.mapping_start.anchor, e.start_mark);
                     break;
-                case FYET_MAPPING_END:
-                case FYET_SEQUENCE_END:
+                case YAML_SEQUENCE_START_EVENT:
+                    StartCollection(false, e.data.sequence_start.anchor, e.start_mark);
+                    break;
+                case YAML_MAPPING_END_EVENT:
+                case YAML_SEQUENCE_END_EVENT:
                     EndCollection();
                     break;
-                case FYET_SCALAR:
-                    Scalar(event.get());
+                case YAML_SCALAR_EVENT:
+                    Scalar(e);
                     break;
-                case FYET_ALIAS:
-                    Alias(event.get());
+                case YAML_ALIAS_EVENT:
+                    Alias(e);
                     break;
                 default:
                     break;
             }
         }
-        if (readerError_) throw std::runtime_error(readerError_->message);
+        if (documentError_) throw std::runtime_error(documentError_->message);
         if (conversionError_) throw std::runtime_error(*conversionError_);
         std::string json;
         // Compact: indentation would make a deep document many times its size, and the commands
@@ -395,6 +292,15 @@ class YamlConverter {
     }
 
   private:
+    // One event of the reader, released when it goes.
+    struct Event {
+        Event() = default;
+        ~Event() { yaml_event_delete(&value); }
+        Event(const Event&) = delete;
+        Event& operator=(const Event&) = delete;
+        yaml_event_t value{};
+    };
+
     enum class Kind : std::uint8_t { Value, Name, Array, Object, Alias };
     // One node of the first document, in document order; a member is its Name and then its value.
     struct Entry {
@@ -426,9 +332,9 @@ class YamlConverter {
         std::size_t entry = 0;
         // Of a scalar its place; of a collection, for a refused key, the place of its first scalar.
         Mark mark;
-        // What the node would add to a tree, and its levels, itself included.
+        // What the node would add to a tree, and the containers it nests, itself included.
         std::size_t bytes = 0;
-        int levels = 1;
+        int levels = 0;
     };
 
     struct NameHash {
@@ -465,24 +371,30 @@ class YamlConverter {
         int document;
     };
 
-    struct EventDeleter {
-        fy_parser* parser;
-        void operator()(fy_event* event) const { fy_parser_event_free(parser, event); }
-    };
-    using EventPtr = std::unique_ptr<fy_event, EventDeleter>;
-
-    // The next event, or none at the end of the text; a syntax error throws with its position.
-    EventPtr Next() {
-        EventPtr event(fy_parser_parse(parser_.get()), EventDeleter{parser_.get()});
-        if (event || !fy_parser_get_stream_error(parser_.get())) return event;
+    // Reads the next event into `event`; false after the end of the text. A syntax error throws
+    // with its position.
+    bool Next(Event& event) {
+        if (streamEnded_) return false;
+        if (yaml_parser_parse(&parser_, &event.value)) {
+            streamEnded_ = event.value.type == YAML_STREAM_END_EVENT;
+            return true;
+        }
         // A document that was read in full is checked before the next one is read.
-        if (readerError_ && (readerError_->document < document_ || !inDocument_))
-            throw std::runtime_error(readerError_->message);
-        void* iterator = nullptr;
-        const fy_diag_error* error = fy_diag_errors_iterate(diag_.get(), &iterator);
-        if (!error) throw std::runtime_error("invalid YAML");
-        throw std::runtime_error(std::string(error->msg ? error->msg : "invalid YAML") +
-                                 At(error->line, error->column));
+        if (documentError_ && (documentError_->document < document_ || !inDocument_))
+            throw std::runtime_error(documentError_->message);
+        switch (parser_.error) {
+            case YAML_MEMORY_ERROR:
+                throw std::runtime_error("the YAML text needs more memory than there is");
+            case YAML_READER_ERROR:
+                throw std::runtime_error(ReaderFailure(text_, parser_.problem_offset));
+            default:
+                break;
+        }
+        std::string message = parser_.problem ? parser_.problem : "invalid YAML";
+        message += At(MarkOf(parser_.problem_mark));
+        if (parser_.context)
+            message.append(" (").append(parser_.context).append(At(MarkOf(parser_.context_mark))) += ')';
+        throw std::runtime_error(message);
     }
 
     std::string_view Text(const Entry& entry) const {
@@ -490,8 +402,8 @@ class YamlConverter {
     }
 
     // Failures found while the text is still being read; only the first of each kind counts.
-    void ReaderFailure(std::string message) {
-        if (!readerError_) readerError_ = Failure{std::move(message), document_};
+    void DocumentFailure(std::string message) {
+        if (!documentError_) documentError_ = Failure{std::move(message), document_};
         converting_ = false;
     }
     void ConversionFailure(std::string message) {
@@ -538,26 +450,25 @@ class YamlConverter {
         awaitingFirstScalar_.clear();
     }
 
-    Anchor& Define(fy_token* token) {
-        Anchor& anchor = anchors_[std::string(TextOf(token))];
+    Anchor& Define(std::string_view name) {
+        Anchor& anchor = anchors_[std::string(name)];
         anchor = Anchor();
         anchor.definition = ++definitions_;
         return anchor;
     }
 
-    void StartCollection(fy_event* event) {
-        const bool mapping = event->type == FYET_MAPPING_START;
+    void StartCollection(bool mapping, const yaml_char_t* anchorName, const yaml_mark_t& start) {
         if (NextIsKey())
             throw std::runtime_error("a mapping or sequence cannot be a key of a JSON object" +
-                                     At(MarkOf(event)));
-        if (open_.size() == MaxNesting) throw std::runtime_error(NestsTooDeep() + At(MarkOf(event)));
+                                     At(MarkOf(start)));
+        if (open_.size() == MaxNesting) throw std::runtime_error(NestsTooDeep() + At(MarkOf(start)));
         if (!collectionJustOpened_) awaitingFirstScalar_.clear();
         collectionJustOpened_ = true;
 
         Open opened{mapping, true, entries_.size(), texts_.size(), NodeBytes, 1, {}, 0, noNames_, {}};
-        if (fy_token* token = mapping ? event->mapping_start.anchor : event->sequence_start.anchor) {
-            opened.anchor = TextOf(token);
-            opened.definition = Define(token).definition;
+        if (anchorName) {
+            opened.anchor = reinterpret_cast<const char*>(anchorName);
+            opened.definition = Define(opened.anchor).definition;
             awaitingFirstScalar_.emplace_back(opened.anchor, opened.definition);
         }
         if (converting_) entries_.push_back({mapping ? Kind::Object : Kind::Array, false, false, 0, 0});
@@ -589,10 +500,9 @@ class YamlConverter {
         Finished(closed.bytes, closed.levels);
     }
 
-    // A key's name, checked against the mapping's other keys. Keys are the same as the reader
-    // judges them: written keys by their text whatever the quoting, alias keys by their anchor.
-    // A written key and an alias key, or two alias keys, may still give the same name: the member
-    // then keeps the first position and takes the last value.
+    // A key's name, checked against the mapping's other keys: written keys by their text whatever
+    // the quoting, alias keys by their anchor. A written key and an alias key, or two alias keys,
+    // may still give the same name: the member then keeps the first position and takes the last value.
     void Key(std::string_view text, bool throughAlias, Mark mark) {
         Open& mapping = open_.back();
         mapping.bytes += text.size();
@@ -600,22 +510,14 @@ class YamlConverter {
         const std::size_t entry = AddText(Kind::Name, Json::Value::String(std::string(text)));
         const auto [found, added] = mapping.names.insert(entry);
         if (!added && !throughAlias && entries_[*found].writtenKey)
-            return ReaderFailure("duplicate key" + At(mark));
+            return DocumentFailure("duplicate key" + At(mark));
         if (!added && converting_) entries_[mapping.entry].namesCollide = true;
         if (!throughAlias) entries_[*found].writtenKey = true;
     }
 
-    // A value at this level would lie deeper than a JSON reader takes.
-    bool TooDeep(int levels) {
-        if (static_cast<int>(open_.size()) + levels <= MaxNesting) return false;
-        ConversionFailure("YAML aliases nest the document deeper than " + std::to_string(MaxNesting) +
-                          " levels");
-        return true;
-    }
-
     // Records a scalar value; answers whether it did.
     bool Value(std::string_view text, bool quoted, Mark mark) {
-        if (!converting_ || TooDeep(1)) return false;
+        if (!converting_) return false;
         try {
             const std::optional<Json::Value> value = YamlScalarToJsonValue(text, quoted, mark);
             AddText(Kind::Value, value.value_or(Json::Value()));
@@ -626,33 +528,27 @@ class YamlConverter {
         }
     }
 
-    void Scalar(fy_event* event) {
+    void Scalar(const yaml_event_t& event) {
         collectionJustOpened_ = false;
-        const Mark mark = MarkOf(event);
+        const auto& scalar = event.data.scalar;
+        const bool quoted = scalar.style == YAML_SINGLE_QUOTED_SCALAR_STYLE ||
+                            scalar.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+        Mark mark = MarkOf(event.start_mark);
+        // A quoted scalar's place is that of its text, after the opening quote (when no anchor or
+        // tag stands before it).
+        if (quoted && !scalar.anchor && !scalar.tag) ++mark.column;
         MarkFirstScalar(mark);
-        fy_token* token = event->scalar.value;
-        const fy_scalar_style style = token ? fy_token_scalar_style(token) : FYSS_PLAIN;
-        const fy_mark* start = token ? fy_token_start_mark(token) : nullptr;
-        const fy_mark* end = token ? fy_token_end_mark(token) : nullptr;
-        const std::string_view raw =
-            start && end && start->input_pos <= end->input_pos && end->input_pos <= text_.size()
-                ? text_.substr(start->input_pos, end->input_pos - start->input_pos)
-                : std::string_view();
-        const std::string decoded = style == FYSS_SINGLE_QUOTED && raw.find("''") != std::string_view::npos
-                                        ? SingleQuotedText(raw)
-                                        : "";
-        const std::string_view text = decoded.empty() ? TextOf(token) : std::string_view(decoded);
-        const bool quoted = style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED;
+        const std::string_view text(reinterpret_cast<const char*>(scalar.value), scalar.length);
         const std::size_t entry = entries_.size();
         bool written = false;
         if (NextIsKey()) {
             Key(text, false, mark);
         } else {
             written = Value(text, quoted, mark);
-            Finished(NodeBytes + text.size(), 1);
+            Finished(NodeBytes + text.size(), 0);
         }
-        if (event->scalar.anchor) {
-            Anchor& anchor = Define(event->scalar.anchor);
+        if (scalar.anchor) {
+            Anchor& anchor = Define(reinterpret_cast<const char*>(scalar.anchor));
             anchor.complete = anchor.scalar = true;
             anchor.written = written;
             anchor.entry = entry;
@@ -664,24 +560,34 @@ class YamlConverter {
         }
     }
 
-    void Alias(fy_event* event) {
+    void Alias(const yaml_event_t& event) {
         collectionJustOpened_ = false;
-        const Mark mark = MarkOf(event);
+        // The place of the anchor's name, after the "*".
+        Mark mark = MarkOf(event.start_mark);
+        ++mark.column;
         MarkFirstScalar(mark);
-        const std::string name(TextOf(event->alias.anchor));
+        const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
         const bool key = NextIsKey();
         const auto found = anchors_.find(name);
-        if (found == anchors_.end()) return ReaderFailure("unknown anchor '" + name + "'" + At(mark));
+        if (found == anchors_.end()) return DocumentFailure("unknown anchor '" + name + "'" + At(mark));
         Anchor& anchor = found->second;
         if (key) {
-            if (!open_.back().aliasKeys.insert(name).second) return ReaderFailure("duplicate key" + At(mark));
+            if (!open_.back().aliasKeys.insert(name).second)
+                return DocumentFailure("duplicate key" + At(mark));
             if (!anchor.scalar && converting_)
                 return ConversionFailure("a mapping or sequence cannot be a key of a JSON object" +
                                          At(anchor.mark));
             return Key(anchor.text, true, anchor.mark);
         }
         Finished(anchor.bytes, anchor.levels);
-        if (!converting_ || TooDeep(anchor.complete ? anchor.levels : MaxNesting + 1)) return;
+        if (!converting_) return;
+        if (!anchor.complete)
+            return ConversionFailure("the alias '" + name + "'" + At(mark) +
+                                     " repeats a node that holds it: the document would nest deeper than " +
+                                     std::to_string(MaxNesting) + " levels");
+        if (static_cast<int>(open_.size()) + anchor.levels > MaxNesting)
+            return ConversionFailure("YAML aliases nest the document deeper than " +
+                                     std::to_string(MaxNesting) + " levels" + At(mark));
         bytesThroughAliases_ += anchor.bytes;
         if (bytesThroughAliases_ > maxBytesThroughAliases_)
             return ConversionFailure("YAML aliases expand to more than " +
@@ -763,8 +669,8 @@ class YamlConverter {
     }
 
     const std::string_view text_;
-    std::unique_ptr<fy_diag, DiagDeleter> diag_;
-    std::unique_ptr<fy_parser, ParserDeleter> parser_;
+    yaml_parser_t parser_{};
+    bool streamEnded_ = false;
     const std::size_t maxBytesThroughAliases_;
 
     std::vector<Entry> entries_;
@@ -781,15 +687,14 @@ class YamlConverter {
     bool inDocument_ = false;
     bool converting_ = false;
     std::size_t bytesThroughAliases_ = 0;
-    std::optional<Failure> readerError_;
+    std::optional<Failure> documentError_;
     std::optional<std::string> conversionError_;
 };
 
 }  // namespace
 
 std::string YamlToJson(std::string_view text) {
-    CheckText(text);
-    CheckFlowCollections(text);
+    CheckTagDirectives(text);
     return YamlConverter(text).Convert();
 }
 

@@ -26,7 +26,13 @@ std::string Repeat(std::string_view piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) text += piece;
     return text;
 }
-// 262,201 tokens, past what the reader may hold of one line in a text under 16 MiB.
+std::string TagDirectives(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "%TAG !t" + std::to_string(i) + "! tag:example.com,2000:\n";
+    return text;
+}
+
+// 262,201 tokens on one line.
 const std::string LongItems = Repeat("1, ", 131100) + "1";
 
 // 200 levels, repeated at `levels` levels below the top mapping.
@@ -66,13 +72,20 @@ TEST(YamlToJson, ConvertsDocumentsAndTypesPlainScalarsByTheirText) {
     for (const auto& c : cases) EXPECT_EQ(Convert(c.yaml), Compact(c.json)) << c.yaml;
 }
 
+TEST(YamlToJson, TagsAndTheirDirectivesPlayNoPart) {
+    const std::string directives = TagDirectives(64);
+    EXPECT_EQ(Convert(directives + "--- !t63!x 1"), "1");
+    EXPECT_EQ(Convert(directives + "--- [!t0!x \"\\x01\", !!int 2]\n...\n" + directives + "--- 3"),
+              R"(["\u0001",2])");
+}
+
 TEST(YamlToJson, QuotedScalarsStayStrings) {
     EXPECT_EQ(Convert("zip: \"01234\"\nn: '42'\nt: \"true\"\nz: '~'\nf: \"1.5\"\nk: 'null'\ne: ''"),
               R"({"zip":"01234","n":"42","t":"true","z":"~","f":"1.5","k":"null","e":""})");
     EXPECT_EQ(Convert("\"7\": a\n'1e3': b"), R"({"7":"a","1e3":"b"})");
 }
 
-// '' is one quote however many follow each other; the reader garbles two in a row.
+// '' is one quote however many follow each other.
 TEST(YamlToJson, SingleQuotedScalarsKeepEveryQuote) {
     const Case cases[] = {
         {"a: 'O''''Brien'", R"({"a":"O''Brien"})"},
@@ -86,7 +99,7 @@ TEST(YamlToJson, SingleQuotedScalarsKeepEveryQuote) {
 TEST(YamlToJson, MappingKeys) {
     const Case cases[] = {
         // A key with no text is the empty name.
-        {": x", R"({"":"x"})"},
+        {"? \n: x", R"({"":"x"})"},
         // "<<" is an ordinary member, not a merge.
         {"base: &b {x: 1}\nm:\n  <<: *b\n  y: 2", R"({"base":{"x":1},"m":{"<<":{"x":1},"y":2}})"},
         // An aliased key naming the same text as a later key: first position, last value.
@@ -147,6 +160,16 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
         {"\xFF: 1", "invalid UTF-8 at line 1, column 1"},
         {"a: 1\nb: \xC3", "invalid UTF-8 at line 2, column 4"},
         {std::string("a: b\n\0c: 1"sv), "invalid character U+0000 at line 2, column 1"},
+        {"a: \xC3\x28", "invalid UTF-8 at line 1, column 4"},
+        // A byte-order mark of UTF-16 does not make the text UTF-16.
+        {"\xFF\xFE"
+         "a: 1",
+         "invalid UTF-8 at line 1, column 1"},
+        // Control characters are no text of YAML; escaped in double quotes they are.
+        {"a: \x1B[2J\x1B[H", "invalid character U+001B at line 1, column 4"},
+        {"a: \"\xC3\xA9\r\n\x7F\"", "invalid character U+007F at line 2, column 1"},
+        // A document of a few dozen tag directives at the most: the reader's work grows with their square.
+        {TagDirectives(65) + "--- 1", "a document has more than 64 %TAG directives at line 65, column 1"},
         {"a: NaN", "'NaN' is not a finite number and cannot be written as JSON at line 1, column 4"},
         {"a: [nan]", "'nan' is not a finite number"},
         {"a: Infinity", "not a finite number"},
@@ -167,23 +190,23 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
              "*c]\n"
              "e: [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]",
          "YAML aliases expand to more than 4194304 bytes"},
-        // Refused before the reader builds the document.
+        // Refused where the level past the bound opens.
         {std::string(300, '['), "the document nests deeper than 256 levels at line 1, column 257"},
         // Brackets in quoted scalars and comments do not count; an apostrophe in plain text hides none.
         {"a: it's\nb: " + std::string(300, '['),
-         "the document nests deeper than 256 levels at line 2, column 260"},
+         "the document nests deeper than 256 levels at line 2, column 259"},
         // Block levels and flow levels together.
         {"a:\n  b: " + std::string(255, '[') + std::string(255, ']'),
          "the document nests deeper than 256 levels"},
-        // A flow collection that may be a key is held by the reader until its line ends.
-        {"[" + LongItems + "]",
-         "a flow collection holds more than 262144 tokens on one line at line 1, column 1"},
-        {"k:\n  - &x [" + LongItems + "]",
-         "a flow collection holds more than 262144 tokens on one line at line 2, column 8"},
-        {"[\n  {a: [" + LongItems + "]}]",
-         "a flow collection holds more than 262144 tokens on one line at line 2, column 3"},
+        {"a:\n  " + std::string(100000, '['),
+         "the document nests deeper than 256 levels at line 2, column 258"},
+        // Not indented, that line is a key of the top mapping, which must end by its 1024th
+        // character.
         {"a:\n" + std::string(100000, '['),
-         "the document nests deeper than 256 levels at line 2, column 257"},
+         "could not find expected ':' at line 2, column 1026 (while scanning a simple key at line 2, column "
+         "1)"},
+        // The reader takes no empty key without "?".
+        {": x", "did not find expected key at line 1, column 1"},
         // Of several faults: a collection key or too deep a nesting at once, then the reader's
         // faults of each document in turn, then what stops the conversion.
         {"a: NaN\nb: 1\na: 2", "duplicate key at line 3, column 1"},
@@ -206,20 +229,24 @@ TEST(YamlToJson, FailuresCarryTheReadersMessage) {
     EXPECT_EQ(Convert("a: &b [1]\nc: *b"), R"({"a":[1],"c":[1]})");
 }
 
-TEST(YamlToJson, LongFlowLinesPassWhereTheReaderStreamsThemOrTheTextIsLarge) {
+TEST(YamlToJson, LongFlowLinesConvert) {
     // Appended: "[" + a temporary trips a false -Wrestrict in g++ 12.
     const std::string array = std::string("[").append(Repeat("1,", 131100)).append("1]");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("k: [" + LongItems + "]"), R"({"k":)" + array + "}");
     EXPECT_EQ(KorvaneActionBase::YamlToJson("--- [" + LongItems + "]"), array);
     EXPECT_EQ(KorvaneActionBase::YamlToJson("[1,\n " + LongItems + "]"), "[1," + array.substr(1));
-    // The bound grows with the text.
+    // Where a flow collection might be a key, the reader holds its tokens a line's first 1024
+    // characters at the most.
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("[" + LongItems + "]"), array);
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("k:\n  - &x [" + LongItems + "]"), R"({"k":[)" + array + "]}");
+    EXPECT_EQ(KorvaneActionBase::YamlToJson("[\n  {a: [" + LongItems + "]}]"), R"([{"a":)" + array + "}]");
+    // Behind a large text too.
     EXPECT_EQ(KorvaneActionBase::YamlToJson(Repeat("# " + std::string(998, 'x') + "\n", 16500) + "[" +
                                             LongItems + "]"),
               array);
 }
 
-// JSON is YAML: a file of compact JSON, one line of small tokens that the reader holds until the
-// line ends, converts as long as what it holds stays within a fixed bound.
+// JSON is YAML: a file of compact JSON, all of it one line of small tokens, converts.
 TEST(YamlToJson, CompactJsonOnOneLineConverts) {
     std::string records = "[";
     for (int i = 0; i < 3000; ++i)
@@ -228,6 +255,46 @@ TEST(YamlToJson, CompactJsonOnOneLineConverts) {
                     R"(,"name":"Customer","email":"c@example.com","active":true})");
     records.push_back(']');
     EXPECT_EQ(KorvaneActionBase::YamlToJson(records), records);
+}
+
+// Levels are containers, as the JSON reader counts them: a scalar adds none, wherever it stands
+// and however it got there.
+TEST(YamlToJson, NestsAsDeepAsTheJsonReaderAndNoDeeper) {
+    const auto nested = [](int levels, std::string_view inside) {
+        return std::string(levels, '[') + std::string(inside) + std::string(levels, ']');
+    };
+    std::string block;
+    for (int level = 0; level < 255; ++level) block += std::string(2 * level, ' ') + "k:\n";
+    block += std::string(510, ' ') + "- 1\n";
+    const std::string accepted[] = {
+        nested(256, "1"),
+        nested(256, "\"x\""),
+        "a: &x 1\nb: " + nested(255, "*x"),
+        block,
+    };
+    // The JSON reader takes what comes out.
+    for (const std::string& yaml : accepted)
+        EXPECT_NO_THROW(Json::Parse(KorvaneActionBase::YamlToJson(yaml))) << yaml.substr(0, 40);
+    EXPECT_EQ(KorvaneActionBase::YamlToJson(nested(256, "1")), nested(256, "1"));
+
+    const struct {
+        std::string yaml;
+        const char* message;
+    } refused[] = {
+        {nested(257, "1"), "the document nests deeper than 256 levels at line 1, column 257"},
+        {"a: 1\nb: " + nested(256, "x"), "the document nests deeper than 256 levels at line 2, column 259"},
+        {"a: &x [1]\nb: " + nested(255, "*x"), "YAML aliases nest the document deeper than 256 levels"},
+    };
+    for (const auto& c : refused) {
+        try {
+            ADD_FAILURE() << KorvaneActionBase::YamlToJson(c.yaml);
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            if (c.yaml.find('*') == std::string::npos) {
+                EXPECT_EQ(std::string(e.what()).find("alias"), std::string::npos) << e.what();
+            }
+        }
+    }
 }
 
 // Compact, since indentation would make a deep document hundreds of times its size.
