@@ -211,10 +211,22 @@ int ConfigResetAction::ExecuteAsync() {
     if (store.IsAvailable())
         for (const auto& [name, profile] : config.Profiles) store.Delete(ServiceName, name);
     const std::string file = CliConfig::ConfigFile();
+    const std::optional<Platform::Files::FileFacts> link = Platform::Files::FactsOf(file, false);
+    const std::optional<Platform::Files::FileFacts> named = Platform::Files::FactsOf(file, true);
+    const std::optional<std::string> target = Platform::Files::RealPath(file);
     const std::filesystem::path path = Platform::Files::FromUtf8(file);
-    // A folder of that name is no profile file, and not ours to remove.
-    if (!std::filesystem::is_directory(path) && std::filesystem::remove(path) && !Quiet)
+    if (link && link->link && named && named->regular && target) {
+        // A linked profile file (kept with other dot-files) holds the keys in the file it names:
+        // removing the link alone would leave them there. That file is emptied and the link
+        // kept, as a save keeps it.
+        CliConfig().Save(file);
+        if (!Quiet)
+            Console::Out().WriteLine(
+                Console::OutputText("Emptied " + *target + ", the file " + file + " links to"));
+    } else if (!std::filesystem::is_directory(path) && std::filesystem::remove(path) && !Quiet) {
+        // A folder of that name is no profile file, and not ours to remove.
         Console::Out().WriteLine(Console::OutputText("Deleted " + file));
+    }
     if (!Quiet) Console::Out().WriteLine("All profiles and credentials have been removed.");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Korvane.Cli/platform/Files.h"
 
@@ -66,17 +67,24 @@ class CliConfig {
 
     // Whether loading reports, on standard error, a section whose name breaks the rule.
     enum class InvalidNames { Warn, Ignore };
-    // Never fails: a missing or unreadable file gives no profiles; an invalid section name
-    // gives a warning (unless ignored) and its lines are ignored.
+    // A missing or unreadable file, or one that is not a regular file (a pipe, a device), gives
+    // no profiles; an invalid section name gives a warning (unless ignored) and its lines are
+    // ignored. Throws std::filesystem::filesystem_error for a file larger than
+    // MaxSettingsFileBytes.
     static CliConfig Load(InvalidNames invalidNames = InvalidNames::Warn);
     static CliConfig Load(const std::string& file, InvalidNames invalidNames = InvalidNames::Warn);
 
     // Does not check the name: callers that save check it first.
     CliProfile& GetOrAdd(std::string_view name) { return Profiles.GetOrAdd(name); }
 
-    // Rewrites the whole file, readable by its owner only. Throws std::logic_error
-    // ("Invalid profile name: '...'") before writing anything when a name is invalid, and
-    // std::filesystem::filesystem_error when the folder or the file cannot be written.
+    // Writes the profiles, readable by their owner only. Every line of the loaded file that
+    // no change touches stays as it was, where it was: comments, unknown keys, sections whose
+    // names were skipped. A changed value is written where its key stood, a new one after the
+    // last line of its profile, a new profile at the end; a removed profile's section goes.
+    // Throws std::logic_error ("Invalid profile name: '...'") before writing anything when a
+    // name is invalid, std::runtime_error when the file is not a regular file, and
+    // std::filesystem::filesystem_error when it was not read (its lines would be lost) or the
+    // folder or the file cannot be written.
     void Save() const;
     void Save(const std::string& file) const;
 
@@ -87,6 +95,30 @@ class CliConfig {
 
     // 1 to 64 ASCII letters, digits, hyphens or underscores.
     static constexpr ProfileNamePattern ProfileNameRegex{};
+
+  private:
+    // A line of the loaded file, and what the loader made of it.
+    struct Line {
+        static constexpr std::size_t NoSection = static_cast<std::size_t>(-1);
+        std::string text;
+        // The index of the section line that opened the profile section holding this line.
+        std::size_t section = NoSection;
+        // For a section line, the profile's name as written there.
+        std::string name;
+        // The index into the profile keys of a key line of a profile section, or -1.
+        int key = -1;
+        // Neither empty nor a comment.
+        bool content = false;
+    };
+
+    void ReadLines(std::string_view content, InvalidNames invalidNames);
+    std::string ToText() const;
+
+    std::vector<Line> lines_;
+    // The profiles as loaded, to tell what a save changes.
+    ProfileMap loaded_;
+    // Why the file could not be read (an error number), or 0.
+    int readError_ = 0;
 };
 
 // An exclusive lock on a lock file beside the profile file (".cli.yaml.lock" for "cli.yaml"),

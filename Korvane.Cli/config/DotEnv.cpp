@@ -69,7 +69,7 @@ std::variant<std::string, std::string_view> ReadTrusted(const Found& found) {
     if (!facts || !facts->regular) return NotOwned;
     if (const std::optional<std::string_view> distrust = Distrust(*facts)) return *distrust;
     std::string content;
-    if (const int error = file.ReadToEnd(content))
+    if (const int error = file.ReadToEnd(content, MaxSettingsFileBytes))
         Files::ThrowFileError("cannot read .env file", found.path, error);
     return content;
 }

@@ -106,10 +106,10 @@ TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
          {"create", "WORK", "--endpoint", "https://new.example"},
          "[work]\nendpoint=https://new.example\noutput=json\napiKey=old-key\n\n",
          PlainTextWarning},
-        {"an invalid section is warned of once and dropped",
+        {"an invalid section is warned of once and kept as it was",
          "[bad name]\napiKey=x\n" + stored,
          {"create", "work", "--default-output", "yaml"},
-         "[work]\nendpoint=https://stored.example\noutput=yaml\napiKey=old-key\n\n",
+         "[bad name]\napiKey=x\n[work]\nendpoint=https://stored.example\noutput=yaml\napiKey=old-key\n\n",
          "Warning: skipping invalid profile name 'bad name' in config file.\n" + PlainTextWarning},
         {"a blank key keeps the stored one",
          stored,
@@ -119,7 +119,7 @@ TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
         {"an empty endpoint leaves a profile without one",
          "[work]\napiKey=old-key\n",
          {"create", "work", "--endpoint", ""},
-         "[work]\napiKey=old-key\n\n",
+         "[work]\napiKey=old-key\n",
          PlainTextWarning},
         {"a blank output keeps the stored one",
          stored,
@@ -289,7 +289,7 @@ TEST(ConfigGet, EndpointsAreShownWithoutTheirUserInformation) {
     asked.dialogue = {{"API key [****]: ", "\r"}, {"Endpoint [" + shown + "]: ", "\r"}};
     const RunResult prompted = RunKorvane(asked);
     EXPECT_EQ(prompted.exitCode, 0) << prompted.out;
-    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=" + stored + "\napiKey=k\n\n");
+    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=" + stored + "\napiKey=k\n");
 
     // An endpoint the client cannot use is named in the failure, masked as well.
     const RunResult refused = home.Run({"customer", "list", "--endpoint", "https://user:p?ss@host"});
@@ -325,6 +325,89 @@ TEST(ConfigDelete, RemovesTheProfileMatchedWithoutCase) {
     EXPECT_EQ(absent.out, "Profile 'work' not found in config file.\n");
     EXPECT_EQ(home.Run({"config", "delete", "other", "-y", "-q"}).out, "");
     EXPECT_EQ(home.Profiles(), "");
+}
+
+// A save changes only its own lines: what the loader skipped, comments and unknown keys stay.
+TEST(ConfigCreate, SavesKeepEveryLineTheyDoNotChange) {
+    Home home;
+    const std::string head = "# my profiles\n[work.prod]\napiKey=prod-secret\n\n";
+    const std::string work = "[work]\n# the team's\nendpoint=https://w.example\ncolour=blue\napiKey=k\n\n";
+    home.WriteProfiles(head + work + "[other]\nendpoint=https://o.example\n");
+    const std::string skipped = "Warning: skipping invalid profile name 'work.prod' in config file.\n";
+
+    const RunResult created = home.Run({"config", "create", "work", "--endpoint", "https://new.example"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(created.err, skipped + PlainTextWarning);
+    const std::string changed =
+        "[work]\n# the team's\nendpoint=https://new.example\ncolour=blue\napiKey=k\n\n";
+    EXPECT_EQ(home.Profiles(), head + changed + "[other]\nendpoint=https://o.example\n");
+
+    const RunResult deleted = home.Run({"config", "delete", "other", "--yes"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(deleted.err, skipped);
+    EXPECT_EQ(home.Profiles(), head + changed);
+
+    EXPECT_EQ(home.Run({"config", "create", "new", "--api-key", "n"}).exitCode, 0);
+    EXPECT_EQ(home.Profiles(), head + changed + "[new]\nendpoint=https://api.korvane.com\napiKey=n\n\n");
+}
+
+// Through a linked profile file the keys live in the file it names, which reset empties.
+TEST(ConfigReset, ThroughALinkEmptiesTheFileItNames) {
+    Home home;
+    const std::string named = home.folder.Write("dotfiles/korvane.yaml", "");
+    std::filesystem::create_directory(home.folder.Path() + "/.korvane");
+    std::filesystem::create_symlink(named, home.File());
+    ASSERT_EQ(home.Run({"config", "create", "--api-key", "linked-key"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.File()));
+    EXPECT_NE(ReadFile(named).find("apiKey=linked-key"), std::string::npos);
+
+    const RunResult reset = home.Run({"config", "reset", "--yes"});
+    EXPECT_EQ(reset.exitCode, 0) << reset.err;
+    EXPECT_EQ(reset.out, "Emptied " + named + ", the file " + home.File() +
+                             " links to\nAll profiles and credentials have been removed.\n");
+    EXPECT_EQ(ReadFile(named), "");
+    EXPECT_EQ(Mode(named), 0600u);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.File()));
+}
+
+// A pipe or a device as the profile file is never waited for: it holds no profiles, a save
+// over it is refused, and reset removes it. A file far larger than any profile file is an error.
+TEST(ConfigCommands, AProfileFileThatIsNoRegularFileBlocksNothing) {
+    for (const bool pipe : {true, false}) {
+        Home home;
+        std::filesystem::create_directory(home.folder.Path() + "/.korvane");
+        if (pipe) {
+            ASSERT_EQ(mkfifo(home.File().c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", home.File());
+        }
+        const std::string context = pipe ? "a pipe" : "a device";
+        const auto run = [&](std::vector<std::string> args) {
+            RunOptions options = home.Options(std::move(args));
+            options.timeoutSeconds = 10;
+            return RunKorvane(options);
+        };
+        const RunResult listed = run({"config", "list"});
+        EXPECT_EQ(listed.exitCode, 0) << context << listed.err;
+        EXPECT_EQ(listed.out, "No profiles configured. Run 'korvane config create' to get started.\n")
+            << context;
+
+        const RunResult created = run({"config", "create", "--api-key", "k"});
+        EXPECT_EQ(created.exitCode, 1) << context;
+        EXPECT_NE(created.err.find("is not a regular file"), std::string::npos) << context << created.err;
+
+        const RunResult reset = run({"config", "reset", "--yes"});
+        EXPECT_EQ(reset.exitCode, 0) << context << reset.err;
+        EXPECT_EQ(reset.out, "Deleted " + home.File() + "\nAll profiles and credentials have been removed.\n")
+            << context;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.File()))) << context;
+    }
+
+    Home home;
+    home.WriteProfiles("[a]\napiKey=k\n" + std::string(4 << 20, '#'));
+    const RunResult large = home.Run({"config", "list"});
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_NE(large.err.find("more than 4 MiB"), std::string::npos) << large.err;
 }
 
 TEST(ConfigReset, DeletesTheFileAfterConfirmation) {
@@ -378,12 +461,12 @@ TEST(ConfigCreate, AsksAtATerminal) {
          "[default]\nendpoint=https://kept.example\napiKey=kept-key\n",
          {{"API key [****]: ", "\r"}, {"Endpoint [https://kept.example]: ", "\r"}},
          0,
-         "[default]\nendpoint=https://kept.example\napiKey=kept-key\n\n"},
+         "[default]\nendpoint=https://kept.example\napiKey=kept-key\n"},
         {"a stored endpoint is shown with visible escapes and kept exact",
          "[default]\nendpoint=https://x.example/\x1b]0;t\x07\napiKey=kept-key\n",
          {{"API key [****]: ", "\r"}, {"Endpoint [https://x.example/\\e]0;t\\u0007]: ", "\r"}},
          0,
-         "[default]\nendpoint=https://x.example/\x1b]0;t\x07\napiKey=kept-key\n\n"},
+         "[default]\nendpoint=https://x.example/\x1b]0;t\x07\napiKey=kept-key\n"},
         {"Ctrl+C at the key prompt stores nothing", "", {{"API key: ", "partial\x03"}}, 130, ""},
         {"no key typed and none stored", "", {{"API key: ", "  \r"}}, 130, ""},
     };
@@ -484,7 +567,7 @@ TEST(ConfigSecretService, KeysLiveInTheKeyringFromCreateToReset) {
     EXPECT_EQ(moved.out.rfind("API key saved to OS keychain.\n", 0), 0u) << moved.out;
     EXPECT_EQ(home.Profiles(),
               "[default]\nendpoint=" + service.BaseUrl() +
-                  "\noutput=yaml\n\n[work]\nendpoint=https://api.korvane.com\noutput=json\n\n");
+                  "\noutput=yaml\n\n[work]\nendpoint=https://api.korvane.com\noutput=json\n");
     const std::string both = KeyringItems();
     EXPECT_NE(both.find("attribute.account = work\n"), std::string::npos) << both;
     EXPECT_NE(both.find("secret = file-key-2\n"), std::string::npos) << both;

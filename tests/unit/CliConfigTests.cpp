@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The profiles of a file, as Save writes them, and what loading wrote to standard error.
+// The profiles of a file, as a new file holding them reads, and what loading wrote to standard error.
 struct Loaded {
     std::string text;
     std::string warnings;
@@ -30,7 +31,9 @@ Loaded LoadAndSave(const std::string& content) {
     const CliConfig config = CliConfig::Load(file);
     Korvane::Cli::Platform::Console::Err().Flush();
     Loaded loaded{.text = {}, .warnings = testing::internal::GetCapturedStderr()};
-    config.Save(dir.Path() + "/saved.yaml");
+    CliConfig fresh;
+    fresh.Profiles = config.Profiles;
+    fresh.Save(dir.Path() + "/saved.yaml");
     loaded.text = ReadFile(dir.Path() + "/saved.yaml");
     return loaded;
 }
@@ -84,6 +87,39 @@ TEST(CliConfig, LoadsProfileFiles) {
         const Loaded loaded = LoadAndSave(c.file);
         EXPECT_EQ(loaded.text, c.profiles) << c.title;
         EXPECT_EQ(loaded.warnings, c.warnings) << c.title;
+    }
+}
+
+TEST(CliConfig, SaveChangesOnlyTheLinesItMust) {
+    struct Case {
+        const char* title;
+        std::string file;
+        std::function<void(CliConfig&)> change;
+        std::string saved;
+    } cases[] = {
+        {"a cleared key goes from every section of its profile, an unknown key stays",
+         "[Work]\napiKey=k1\nx=1\n\n[work]\napiKey=k2\n",
+         [](CliConfig& config) { config.GetOrAdd("work").ApiKey.reset(); }, "[Work]\nx=1\n\n[work]\n"},
+        {"a changed value takes the place of the line that counted", "[p]\nENDPOINT = a\nendpoint=b\n# c\n",
+         [](CliConfig& config) { config.GetOrAdd("p").Endpoint = "n"; }, "[p]\nendpoint=n\n# c\n"},
+        {"a new key follows the profile's last line, before its trailing comment",
+         "[p]\nendpoint=a\n# about q\n[q]\n", [](CliConfig& config) { config.GetOrAdd("p").Output = "json"; },
+         "[p]\nendpoint=a\noutput=json\n# about q\n[q]\n"},
+        {"a removed section goes with its empty lines; what stands before the next section stays",
+         "[a]\n# mine\napiKey=k\n\n\n# about bad\n[bad.name]\napiKey=s\n",
+         [](CliConfig& config) { config.Profiles.Erase("a"); }, "# about bad\n[bad.name]\napiKey=s\n"},
+        {"a new profile after a file without a last empty line", "# only\n[a]",
+         [](CliConfig& config) { config.GetOrAdd("b").Output = "t"; }, "# only\n[a]\n\n[b]\noutput=t\n\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.Write("cli.yaml", c.file);
+        testing::internal::CaptureStderr();
+        CliConfig config = CliConfig::Load(file);
+        testing::internal::GetCapturedStderr();
+        c.change(config);
+        config.Save(file);
+        EXPECT_EQ(ReadFile(file), c.saved) << c.title;
     }
 }
 

@@ -220,6 +220,12 @@ TEST(DotEnv, AnUnreadableFileIsAnError) {
     EXPECT_THROW(DotEnv::Load(fixture.Working("")), fs::filesystem_error);
 }
 
+// Far more than any real .env file: an error, before memory grows with it.
+TEST(DotEnv, AHugeFileIsAnError) {
+    DotEnvFixture fixture({{".env", "KTD_A=1\n" + std::string(4 << 20, '#')}}, "", {{"KTD_A", {}}});
+    EXPECT_THROW(DotEnv::Load(fixture.Working("")), fs::filesystem_error);
+}
+
 TEST(DotEnv, Unquote) {
     const std::pair<const char*, const char*> cases[] = {
         {"\"a b\"", "a b"}, {"'x'", "x"},         {"\"x'", "\"x'"}, {"\"", "\""}, {"'", "'"},
