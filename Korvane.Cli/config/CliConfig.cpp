@@ -245,6 +245,9 @@ std::string CliConfig::ToText() const {
         }
         emit("");
     }
+    // A first line kept as it was could begin with the bytes of a byte-order mark (one came
+    // before it): an empty line first keeps the next load from reading them as one.
+    if (StartsWithByteOrderMark(text)) text = std::string(NewLine) + text;
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "Korvane.Cli/config/TextFile.h"
 
+#include <algorithm>
+
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Config {
@@ -64,6 +66,13 @@ std::string DecodeText(std::string_view bytes) {
 }
 
 }  // namespace
+
+bool StartsWithByteOrderMark(std::string_view bytes) {
+    return bytes.starts_with(Unicode::Utf8ByteOrderMark) ||
+           std::ranges::any_of(WideEncodings, [bytes](const WideEncoding& encoding) {
+               return bytes.starts_with(encoding.byteOrderMark);
+           });
+}
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {
     const std::string text = DecodeText(bytes);

@@ -11,6 +11,9 @@ namespace Korvane::Cli::Config {
 // CR LF, LF or CR.
 std::vector<std::string> SplitTextLines(std::string_view bytes);
 
+// Whether the bytes begin with a byte-order mark that SplitTextLines would read as one.
+bool StartsWithByteOrderMark(std::string_view bytes);
+
 // The most a file of settings (the profile file, a .env file) may hold: far beyond any real one,
 // so that a huge or endless file ends in an error instead of exhausting memory.
 inline constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;

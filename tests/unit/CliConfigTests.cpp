@@ -108,15 +108,16 @@ TEST(CliConfig, SaveChangesOnlyTheLinesItMust) {
         {"a removed section goes with its empty lines; what stands before the next section stays",
          "[a]\n# mine\napiKey=k\n\n\n# about bad\n[bad.name]\napiKey=s\n",
          [](CliConfig& config) { config.Profiles.Erase("a"); }, "# about bad\n[bad.name]\napiKey=s\n"},
+        {"a first line that begins with the bytes of a byte-order mark is not read as one",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[a]\n", [](CliConfig& config) { config.GetOrAdd("b").Output = "t"; },
+         "\n\xEF\xBB\xBF[a]\n\n[b]\noutput=t\n\n"},
         {"a new profile after a file without a last empty line", "# only\n[a]",
          [](CliConfig& config) { config.GetOrAdd("b").Output = "t"; }, "# only\n[a]\n\n[b]\noutput=t\n\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string file = dir.Write("cli.yaml", c.file);
-        testing::internal::CaptureStderr();
-        CliConfig config = CliConfig::Load(file);
-        testing::internal::GetCapturedStderr();
+        CliConfig config = CliConfig::Load(file, CliConfig::InvalidNames::Ignore);
         c.change(config);
         config.Save(file);
         EXPECT_EQ(ReadFile(file), c.saved) << c.title;
