@@ -20,7 +20,7 @@ namespace {
 
 // The fixed texts of a form of lines of cells (Markdown, CSV, TSV) and how it escapes a cell.
 // Files and pipes get the data exact; a terminal shows its control characters as escapes,
-// keeping the line breaks that these forms carry inside a cell.
+// keeping the line breaks, which CSV and TSV carry inside a quoted cell and Markdown as "<br>".
 template <typename Escape>
 struct LineForm {
     std::string_view open, separator, close;
@@ -115,10 +115,23 @@ void WriteCellLines(const LineForm<Escape>& form, bool rule, const ListItems& li
     lines.Flush(out);
 }
 
+// The bytes a Markdown cell does not hold as they stand: the bar, and the line breaks that would end
+// the table's row.
+constexpr ByteClasses MarkdownSpecial = [] {
+    ByteClasses special{};
+    special['|'] = special['\r'] = special['\n'] = 1;
+    return special;
+}();
+
+// A bar is written as "\|"; a line break (LF, CR LF or a lone CR) as "<br>", the line break that
+// a Markdown table keeps inside its cell and that its readers show as one.
 void AppendMarkdownCell(TextBuffer& out, std::string_view text) {
-    for (std::size_t bar; (bar = text.find('|')) != std::string_view::npos; text.remove_prefix(bar + 1)) {
-        out.Append(text.substr(0, bar));
-        out.Append("\\|");
+    for (std::size_t pos; (pos = FindClassed(text, 0, MarkdownSpecial)) < text.size();) {
+        out.Append(text.substr(0, pos));
+        const char c = text[pos];
+        out.Append(c == '|' ? "\\|" : "<br>");
+        const bool crLf = c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n';
+        text.remove_prefix(pos + (crLf ? 2 : 1));
     }
     out.Append(text);
 }

@@ -9,7 +9,8 @@
 namespace Korvane::Cli::Output {
 
 // The forms that print a list as lines of text cells: Markdown and the separated values (CSV,
-// TSV). Files and pipes get the data exact; a terminal shows its control characters as escapes.
+// TSV). Files and pipes get the data exact (but for Markdown's line breaks, written as "<br>" so
+// that a row stays one line); a terminal shows its control characters as escapes.
 // Their named steps are those of OutputFormatter (WriteMarkdownArray, WriteCsvArray, CsvEscape).
 class TextTableWriter {
   public:

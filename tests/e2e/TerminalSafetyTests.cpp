@@ -2,8 +2,8 @@
 
 #include "FakeService.h"
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
-#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/input/ToonReader.h"
+#include "Korvane.Cli/json/Json.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
@@ -120,9 +120,33 @@ TEST(TerminalSafety, DataFormsAndRedirectedTablesKeepTheValuesExact) {
     for (const std::string form : {"--md", "--csv", "--tsv"}) {
         const RunResult r = hostile.Run({"customer", "list", form, "--columns", "companyName"}, false);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        for (const Json::Value& item : expected.Items())
-            EXPECT_NE(r.out.find(item.Find("companyName")->Text()), std::string::npos) << form;
+        for (const Json::Value& item : expected.Items()) {
+            std::string value = item.Find("companyName")->Text();
+            // Markdown writes a line break as the one its cells keep.
+            if (form == "--md")
+                for (std::size_t cr; (cr = value.find('\r')) != std::string::npos;)
+                    value.replace(cr, 1, "<br>");
+            EXPECT_NE(r.out.find(value), std::string::npos) << form << "\n" << r.out;
+        }
     }
+}
+
+TEST(TerminalSafety, MarkdownRowsStayOneLineEachInAFileOrPipe) {
+    FakeService service;
+    service.On(
+        "GET", "/v1/Customers",
+        FakeResponse::Json(R"([{"id":1,"companyName":"two\nlines"},{"id":2,"companyName":"crlf\r\nend"},)"
+                           R"({"id":3,"companyName":"lone\rcr"}])"));
+    RunOptions options;
+    options.args = {"customer",       "list",       "--md",           "--columns",
+                    "id|companyName", "--endpoint", service.BaseUrl()};
+    options.env = {{"KORVANE_CLI_API_KEY", "k"}};
+    options.keepLineEnds = true;
+    const RunResult r = RunKorvane(options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "| Id | Company Name |\n| --- | --- |\n| 1 | two<br>lines |\n| 2 | crlf<br>end |\n"
+              "| 3 | lone<br>cr |\n");
 }
 
 TEST(TerminalSafety, StandardErrorShowsHostileTextAsVisibleEscapesAtATerminal) {

@@ -132,7 +132,9 @@ TEST(OutputFormatter, ResolveColumns) {
 TEST(OutputFormatter, Markdown) {
     EXPECT_EQ(List(Paged, OutputType::Markdown, "id|name"),
               "| Id | Name |\n| --- | --- |\n| 1 | A\\|B |\n| 2 | x;y |\n");
-    EXPECT_EQ(List(R"([{"a":"line\nbreak"}])", OutputType::Markdown), "| A |\n| --- |\n| line\nbreak |\n");
+    // A line break, of any kind, would end the row: it is written as the one a cell keeps.
+    EXPECT_EQ(List(R"([{"a":"l1\nl2\r\nl3\rl4\n\n"}])", OutputType::Markdown),
+              "| A |\n| --- |\n| l1<br>l2<br>l3<br>l4<br><br> |\n");
     EXPECT_EQ(List(R"([{"a":"||x|"}])", OutputType::Markdown), "| A |\n| --- |\n| \\|\\|x\\| |\n");
     EXPECT_EQ(List(Paged, OutputType::Markdown, "id", ""), "|  |\n|  |\n|  |\n|  |\n");
 }
@@ -186,12 +188,12 @@ TEST(OutputFormatter, TextTablesShowControlsAsEscapesOnlyOnATerminal) {
         OutputFormatter::WriteList(json, type, std::nullopt, std::nullopt, true, out);
         return text;
     };
-    // A line break stays one: these forms write it inside a cell themselves.
-    EXPECT_EQ(list(OutputType::Markdown, 80), "| A | B |\n| --- | --- |\n| x\\e[2K\\ry | l1\nl2 |\n");
+    // A line break stays one: CSV and TSV write it inside a quoted cell, Markdown as "<br>".
+    EXPECT_EQ(list(OutputType::Markdown, 80), "| A | B |\n| --- | --- |\n| x\\e[2K\\ry | l1<br>l2 |\n");
     EXPECT_EQ(list(OutputType::CsvUs, 80), "A,B\nx\\e[2K\\ry,\"l1\nl2\"\n");
     EXPECT_EQ(list(OutputType::Tsv, 80), "A\tB\nx\\e[2K\\ry\t\"l1\nl2\"\n");
     EXPECT_EQ(list(OutputType::Markdown, std::nullopt),
-              "| A | B |\n| --- | --- |\n| x\x1b[2K\ry | l1\nl2 |\n");
+              "| A | B |\n| --- | --- |\n| x\x1b[2K<br>y | l1<br>l2 |\n");
     EXPECT_EQ(list(OutputType::CsvUs, std::nullopt), "A,B\n\"x\x1b[2K\ry\",\"l1\nl2\"\n");
 }
 
