@@ -139,17 +139,31 @@ void WriteNode(JsonStyle style, const Json::Value& node, OutputTarget& out) {
     WriteJsonValue(node, style.indented, out);
 }
 
+// YAML and TOON write the bidirectional controls of a string as they stand (their readers need no
+// escape for them): files and pipes get them exact, and a terminal, as in every other form, shows
+// them as escapes.
+template <typename Write>
+void WriteShown(OutputTarget& out, Write write) {
+    if (!out.IsTerminal()) return write(out);
+    OutputTarget shown = OutputTarget::ShownOn(out);
+    write(shown);
+}
+
 // YAML and TOON, the forms that print the whole document in every case, `writer` one of them:
 // a document parsed, read in place or paged, or a list at the top.
 template <typename Document>
 void WriteWhole(Writer writer, const Document& document, OutputTarget& out) {
-    if (writer == Writer::Yaml) return YamlWriter::WriteDocument(document, out);
-    ToonWriter::WriteDocument(document, out);
+    WriteShown(out, [&](OutputTarget& target) {
+        if (writer == Writer::Yaml) return YamlWriter::WriteDocument(document, target);
+        ToonWriter::WriteDocument(document, target);
+    });
 }
 
 void WriteWholeList(Writer writer, const ListItems& items, OutputTarget& out) {
-    if (writer == Writer::Yaml) return YamlWriter::WriteList(items, out);
-    ToonWriter::WriteList(items, out);
+    WriteShown(out, [&](OutputTarget& target) {
+        if (writer == Writer::Yaml) return YamlWriter::WriteList(items, target);
+        ToonWriter::WriteList(items, target);
+    });
 }
 
 // One pass checks the whole result and hands out the bounds of its list's items, those of an
@@ -335,7 +349,7 @@ int OutputFormatter::WriteColoredJson(std::string_view resultText, bool noColor,
 
 int OutputFormatter::WriteYaml(std::string_view resultText, OutputTarget& out) {
     Json::Validate(resultText, ResultUtf8);
-    YamlWriter::WriteDocument(JsonView(resultText), out);
+    WriteWhole(Writer::Yaml, JsonView(resultText), out);
     return 0;
 }
 

@@ -16,6 +16,9 @@ class OutputTarget {
     static OutputTarget& Console();
     explicit OutputTarget(std::string& capture, std::optional<int> terminalWidth = std::nullopt)
         : capture_(&capture), width_(terminalWidth) {}
+    // Text on its way to `terminal` with every character that a terminal acts on shown as an
+    // escape, line breaks kept.
+    static OutputTarget ShownOn(OutputTarget& terminal);
 
     void Write(std::string_view text);
     // Writes the text and the platform line end.
@@ -27,6 +30,7 @@ class OutputTarget {
 
   private:
     OutputTarget() = default;
+    OutputTarget* shownOn_ = nullptr;
     std::string* capture_ = nullptr;
     std::optional<int> width_;
 };

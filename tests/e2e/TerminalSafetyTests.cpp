@@ -99,6 +99,22 @@ TEST(TerminalSafety, HumanFormsShowHostileTextAsVisibleEscapes) {
     }
 }
 
+TEST(TerminalSafety, YamlAndToonShowBidirectionalControlsAsEscapesAtATerminal) {
+    HostileService hostile;
+    for (const std::string form : {"--yaml", "--toon"}) {
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"customer", "list"},
+                                                        std::vector<std::string>{"customer", "get", "1"}}) {
+            std::vector<std::string> args = command;
+            args.push_back(form);
+            const std::string context = command[1] + " " + form;
+            const RunResult r = hostile.Run(args, true);
+            ASSERT_EQ(r.exitCode, 0) << context << r.out;
+            ExpectNothingThatActsOnATerminal(r.out, context);
+            EXPECT_NE(r.out.find(R"(\u202Etxt.exe)"), std::string::npos) << context << "\n" << r.out;
+        }
+    }
+}
+
 TEST(TerminalSafety, DataFormsAndRedirectedTablesKeepTheValuesExact) {
     HostileService hostile;
     const Json::Value expected = Json::Parse(HostileList());

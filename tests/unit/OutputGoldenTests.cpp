@@ -65,11 +65,13 @@ TEST(OutputGolden, EveryFormOfEveryListIsUnchanged) {
         {"csv-us", OutputType::CsvUs, true},
         {"tsv", OutputType::Tsv, true},
         {"toon", OutputType::Toon, true},
-        // A terminal: tables hide the columns that do not fit, and the text forms show
-        // control characters as escapes.
+        // A terminal: tables hide the columns that do not fit, the text forms show control
+        // characters as escapes, and YAML and TOON the bidirectional controls they leave raw.
         {"table-terminal", OutputType::Table, true, 120},
         {"markdown-terminal", OutputType::Markdown, true, 120},
         {"csv-us-terminal", OutputType::CsvUs, true, 120},
+        {"yaml-terminal", OutputType::Yaml, true, 120},
+        {"toon-terminal", OutputType::Toon, true, 120},
     };
     const std::string dir = KORVANE_GOLDEN_DIR;
     const bool update = std::getenv("KORVANE_UPDATE_GOLDEN") != nullptr;
