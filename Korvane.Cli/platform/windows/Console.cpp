@@ -332,7 +332,9 @@ bool Bytes::Follows() {
     if (GetFileType(input) != FILE_TYPE_PIPE) return true;  // a file: what follows is there already
     for (DWORD waited = 0;; waited += 5) {
         DWORD available = 0;
-        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return false;
+        // A pipe that cannot be looked into (Wine's over a Unix pipe): a sequence comes in one
+        // piece, so the rest is read; only a lone Escape then waits for the next byte.
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
         if (available > 0) return true;
         if (waited >= SequenceWaitMilliseconds) return false;
         Sleep(5);
