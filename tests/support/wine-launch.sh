@@ -22,6 +22,9 @@ if [ ! -e "$prefix/system.reg" ]; then
     # Two programs started at once in one home: the first prefix made stands.
     mv -T "$made" "$prefix" 2>/dev/null || rm -rf "$made"
 fi
+# Wine reads the command line and environment in the character set of the Unix locale; the
+# tests' clean environment has none, which would turn every non-ASCII byte into another one.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 exec wine "$@"
