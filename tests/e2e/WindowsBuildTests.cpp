@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "Korvane.Cli/platform/Base64.h"
 #include "ServiceSession.h"
@@ -143,8 +142,5 @@ TEST(NonAsciiText, ArgumentsAndFileNamesArriveIntact) {
     EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
     EXPECT_EQ(downloaded.out, "Saved " + std::to_string(pdf.size()) + " bytes to " + target + "\n");
     EXPECT_EQ(ReadFile(session.work.Path() + "/" + target), pdf);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(session.work.Path()))
-        ++entries;
-    EXPECT_EQ(entries, 2u) << "a file besides the input and the download";
+    EXPECT_EQ(session.work.Names(), (std::vector<std::string>{input, target}));
 }
