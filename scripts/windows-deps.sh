@@ -79,8 +79,10 @@ build zstd "$(dir libzstd)/build/cmake" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PRO
     -DZSTD_BUILD_TESTS=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF
 build yaml "$(dir libyaml)" -DBUILD_TESTING=OFF -DINSTALL_CMAKE_DIR=lib/cmake/yaml
 # HTTP and HTTPS only, over Windows' own TLS and certificate store; the content codings the
-# program asks for.
+# program asks for. No default CA bundle: curl's build would otherwise take the build machine's
+# Linux path (/etc/ssl/certs/ca-certificates.crt) as every transfer's trusted authorities.
 build curl "$(dir curl)" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
     -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_ALTSVC=ON \
     -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_DOH=ON \
     -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DENABLE_MANUAL=OFF \

@@ -187,10 +187,15 @@ TEST(ExportCommands, StandardOutputTakesBytesRawAndTextWithALineEnd) {
         session.service.On("GET", "/v1/Exports/Customers", FakeResponse::Json(c.response));
         std::vector<std::string> args = {"export", "customers"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const RunResult r = session.Run(args);
+        RunOptions options = session.Options(args);
+        options.keepLineEnds = true;  // bytes are compared raw
+        const RunResult r = RunKorvane(options);
         const std::string context = testing::PrintToString(c.response);
         EXPECT_EQ(r.exitCode, 0) << context << r.err;
-        EXPECT_EQ(r.out, c.out) << context;
+        // Text gets the platform's line end after it.
+        const std::string out =
+            EndsLinesWithCrLf() && c.out.ends_with('\n') ? c.out.substr(0, c.out.size() - 1) + "\r\n" : c.out;
+        EXPECT_EQ(r.out, out) << context;
         EXPECT_EQ(r.err, "") << context;
     }
 }

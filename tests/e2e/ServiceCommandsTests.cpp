@@ -245,6 +245,10 @@ TEST(ServiceCommands, HelloOverHttpsTrustsOnlyTheGivenAuthority) {
     session.service.On("GET", "/Hello", FakeResponse::Json(R"({"company":"Acme"})"));
     RunOptions options = session.Options({"hello", "--output", "compact-json"});
 
+    // The public authorities, none of which signed the service's certificate, named as a file:
+    // Wine's Schannel, under which the Windows build is tested, accepts any certificate where
+    // no file is named and Windows would check its own store.
+    options.env["SSL_CERT_FILE"] = "/etc/ssl/certs/ca-certificates.crt";
     const RunResult refused = RunKorvane(options);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("\"code\":\"network_error\""), std::string::npos) << refused.err;

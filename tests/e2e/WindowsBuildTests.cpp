@@ -17,11 +17,6 @@ const char* Setting(const char* name) {
     return value && *value ? value : nullptr;
 }
 
-bool EndsLinesWithCrLf() {
-    const char* lineEnd = Setting("KORVANE_TEST_LINE_END");
-    return lineEnd && std::string_view(lineEnd) == "crlf";
-}
-
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {

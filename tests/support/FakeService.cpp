@@ -1,4 +1,5 @@
 #include "FakeService.h"
+#include "RunKorvane.h"
 
 #include <arpa/inet.h>
 #include <brotli/encode.h>
@@ -432,7 +433,11 @@ void FakeService::OnAny(FakeResponse response) {
 
 std::vector<RecordedRequest> FakeService::Requests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->requests;
+    std::vector<RecordedRequest> requests = impl_->requests;
+    // A program that ends lines with CR LF writes its JSON bodies so too.
+    if (EndsLinesWithCrLf())
+        for (RecordedRequest& request : requests) request.body = WithLfLineEnds(std::move(request.body));
+    return requests;
 }
 
 int FakeService::Connections() const {

@@ -58,14 +58,6 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-// A program that ends its lines with CR LF, as the Windows build does, is compared as text.
-void TakeLineEndsAsLf(std::string& text) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
-    text.resize(kept);
-}
-
 void WaitForExit(pid_t pid, RunResult& result) {
     int status = 0;
     rusage usage{};
@@ -152,6 +144,19 @@ std::vector<std::string> ProgramCommand() {
     return command;
 }
 
+bool EndsLinesWithCrLf() {
+    const char* lineEnd = std::getenv("KORVANE_TEST_LINE_END");
+    return lineEnd && std::string_view(lineEnd) == "crlf";
+}
+
+std::string WithLfLineEnds(std::string text) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
+    return text;
+}
+
 RunResult RunKorvane(std::vector<std::string> args) {
     RunOptions options;
     options.args = std::move(args);
@@ -200,10 +205,9 @@ RunResult RunKorvane(const RunOptions& options) {
     const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
     if (options.terminal) return RunOnTerminal(options, argv, envp, workingDir);
     RunResult result = RunOnPipes(options, argv, envp, workingDir);
-    if (const char* lineEnd = std::getenv("KORVANE_TEST_LINE_END");
-        lineEnd && std::string_view(lineEnd) == "crlf" && !options.keepLineEnds) {
-        TakeLineEndsAsLf(result.out);
-        TakeLineEndsAsLf(result.err);
+    if (EndsLinesWithCrLf() && !options.keepLineEnds) {
+        result.out = WithLfLineEnds(std::move(result.out));
+        result.err = WithLfLineEnds(std::move(result.err));
     }
     return result;
 }

@@ -16,6 +16,8 @@ if [ ! -e "$prefix/system.reg" ]; then
     for hive in "$template"/*.reg; do cp --remove-destination "$hive" "$made/"; done
     for user in "$made"/drive_c/users/*; do
         [ "$(basename "$user")" = Public ] && continue
+        # Wine's own folders in it, which its certificate checks and temporary files expect.
+        cp -r "$user/AppData" "$user/Temp" "$HOME/"
         rm -rf "$user"
         ln -s "$HOME" "$user"
     done
