@@ -31,20 +31,22 @@ HANDLE Finished() {
 }
 
 // Ctrl+C and Ctrl+Break interrupt (130); closing the console, logging off and shutting down
-// terminate (143). The first event cancels the run and waits out the grace on this thread.
+// terminate (143). The first event of a run cancels it and waits out the grace on this thread.
 // Windows ends the process as soon as the handler of a close returns, so that one never returns
-// while the run still winds up: it ends the process itself once the grace is over.
+// while the run still winds up: it ends the process itself once the grace is over. Outside a run
+// the event goes on to the system's own handling, which ends the process.
 BOOL WINAPI OnControl(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     const int exitCode = interrupt ? 130 : 143;
-    int none = 0;
-    const bool first = firstExitCode.compare_exchange_strong(none, exitCode);
-    if (first) {
+    bool first;
+    {
         const std::lock_guard lock(runningLock);
-        if (running) running->Cancel();
-    } else if (interrupt) {
-        return TRUE;
+        if (!running) return FALSE;
+        int none = 0;
+        first = firstExitCode.compare_exchange_strong(none, exitCode);
+        if (first) running->Cancel();
     }
+    if (!first && interrupt) return TRUE;
     const DWORD grace = std::max<DWORD>(graceMilliseconds.load(), 1);
     const bool ended = WaitForSingleObject(Finished(), grace) == WAIT_OBJECT_0;
     if (!ended) EndNow(firstExitCode.load());
@@ -53,26 +55,26 @@ BOOL WINAPI OnControl(DWORD event) {
     EndNow(exitCode);
 }
 
+// The handler stays once added: the system holds its lock of the handlers while one runs, so
+// removing it at the end of a run would wait for a handler that waits for that end.
 class Watch {
   public:
-    // Adding a handler fails only when the process has no console, which sends no events then.
+    // Adding the handler fails only when the process has no console, which sends no events then.
     Watch(CancellationSource& source, std::chrono::milliseconds grace) {
+        static const bool added = SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+        (void)added;
         graceMilliseconds.store(
             static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(grace.count(), 0, INFINITE - 1)));
         firstExitCode.store(0);
         ResetEvent(Finished());
-        {
-            const std::lock_guard lock(runningLock);
-            running = &source;
-        }
-        SetConsoleCtrlHandler(OnControl, TRUE);
+        const std::lock_guard lock(runningLock);
+        running = &source;
     }
 
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
     ~Watch() {
-        SetConsoleCtrlHandler(OnControl, FALSE);
         {
             const std::lock_guard lock(runningLock);
             running = nullptr;
