@@ -46,8 +46,10 @@ Sink Probe(int fd) {
     return sink;
 }
 
+// Never destroyed, as the streams are not: the flush at exit comes after the destructors of
+// objects made later than the streams.
 Sink& SinkOf(int fd) {
-    static Sink sinks[2] = {Probe(1), Probe(2)};
+    static Sink* const sinks = new Sink[2]{Probe(1), Probe(2)};
     return sinks[fd == 2 ? 1 : 0];
 }
 
