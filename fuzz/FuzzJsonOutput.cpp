@@ -18,21 +18,23 @@ namespace {
 // checked text: both roads must print the same.
 void WriteFromTree(const Json::Value& list, OutputType type, bool noColor, Output::OutputTarget& target) {
     const std::vector<std::string> columns = {"id", "name"};
-    switch (type) {
-        case OutputType::Table:
+    const Output::OutputForm& form = Output::FormOf(type);
+    switch (form.writer) {
+        case Output::Writer::Table:
             return Output::TableRenderer::RenderArray(list, columns, noColor, target);
-        case OutputType::Markdown:
+        case Output::Writer::Markdown:
             Output::OutputFormatter::WriteMarkdownArray(list, columns, target);
             return;
-        case OutputType::CsvEu:
-        case OutputType::CsvUs:
-        case OutputType::Tsv: {
-            const char separator = type == OutputType::CsvEu ? ';' : type == OutputType::CsvUs ? ',' : '\t';
-            Output::OutputFormatter::WriteCsvArray(list, columns, separator, target);
+        case Output::Writer::Separated:
+            Output::OutputFormatter::WriteCsvArray(list, columns, form.separator, target);
             return;
-        }
-        default:
+        case Output::Writer::Json:
+        case Output::Writer::CompactJson:
+        case Output::Writer::ColoredJson:
+        case Output::Writer::Yaml:
+        case Output::Writer::Toon:
             Output::OutputFormatter::WriteScalar(list, type, noColor, target);
+            return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <type_traits>
 
+#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/ItemsInOrder.h"
@@ -13,7 +14,6 @@
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/TextBuffer.h"
-#include "Korvane.Cli/input/ToonReader.h"
 #include "Korvane.Cli/platform/Unicode.h"
 
 namespace Korvane::Cli::Output {
@@ -418,8 +418,8 @@ bool ToonWriter::IsNumericLike(std::string_view text) {
 }
 
 void ToonWriter::Escape(TextBuffer& out, std::string_view text) {
-    constexpr char Hex[] = "0123456789abcdef";
-    const auto unicodeEscape = [&out, &Hex](unsigned code) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto unicodeEscape = [&out](unsigned code) {
         const char escape[6] = {'\\', 'u', '0', '0', Hex[code >> 4], Hex[code & 0xF]};
         out.Append(std::string_view(escape, 6));
     };

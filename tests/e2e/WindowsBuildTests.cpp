@@ -130,8 +130,11 @@ TEST(NonAsciiText, ArgumentsAndFileNamesArriveIntact) {
         << session.service.Requests().at(1).body;
 
     const std::string pdf = "%PDF-1.4\n" + Name + "\n%%EOF\n";
-    session.service.On("GET", "/v1/SaleInvoices/9/Download",
-                       FakeResponse::Json("\"" + Korvane::Cli::Platform::EncodeBase64(pdf) + "\""));
+    // A JSON string of the Base64 text, quoted by appending (g++ 12 warns, falsely, of overlap in
+    // the concatenation of a literal and a temporary).
+    std::string encoded = "\"";
+    encoded.append(Korvane::Cli::Platform::EncodeBase64(pdf)).push_back('"');
+    session.service.On("GET", "/v1/SaleInvoices/9/Download", FakeResponse::Json(encoded));
     const std::string target = Name + ".pdf";
     const RunResult downloaded = session.Run({"invoice", "download", "9", "-f", target});
     EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
