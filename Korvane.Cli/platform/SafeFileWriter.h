@@ -15,7 +15,8 @@ namespace Korvane::Cli::Platform::SafeFileWriter {
 
 // Who may use the new file.
 enum class Access {
-    // What the file it replaces allowed, or what a new file gets by default.
+    // What the file it replaces allowed, or what a new file gets by default. On Windows the
+    // access list inherited from the folder, as for any new file there.
     Kept,
     // Its owner only, from its first byte: the file mode on POSIX systems; on Windows the
     // access list the file inherits from its folder (private under the user's profile folder).
