@@ -39,11 +39,12 @@ std::map<std::string, std::string>& Variables() {
 
 }  // namespace
 
-std::vector<std::string> Arguments(int, char**) {
+std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return arguments;
+    // Only when memory ran out: the code page's arguments are better than none.
+    if (!wide) return argc < 1 ? arguments : std::vector<std::string>(argv + 1, argv + argc);
     for (int i = 1; i < count; ++i) arguments.push_back(WideText::ToUtf8(wide[i]));
     LocalFree(wide);
     return arguments;

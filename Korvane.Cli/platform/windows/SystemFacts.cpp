@@ -26,11 +26,16 @@ std::string OsRelease() {
 }
 
 std::string TempFolder() {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH) return {};
-    std::string path = WideText::ToUtf8(std::wstring_view(buffer, length));
-    if (path.empty() || path.back() != '\\') path += '\\';
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    DWORD length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    // A longer folder: the answer is the size it needs.
+    if (length > buffer.size()) {
+        buffer.resize(length);
+        length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    if (length == 0 || length > buffer.size()) return {};
+    std::string path = WideText::ToUtf8(std::wstring_view(buffer.data(), length));
+    if (path.back() != '\\') path += '\\';
     return path;
 }
 
