@@ -26,10 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$here/serve.py" --records "$records" >"$work/port" &
-server_pid=$!
-for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.1; done
-base="http://127.0.0.1:$(head -1 "$work/port")"
+# shellcheck source=bench/common.sh
+. "$here/common.sh"
+start_server "$records"
 url="$base/v1/Customers"
 curl -s "$url" >"$work/body.json"
 body_bytes=$(stat -c %s "$work/body.json")
@@ -40,12 +39,6 @@ cd "$work/cwd"
 export HOME="$work/home" KORVANE_CLI_API_KEY=bench-key
 k="$korvane --endpoint $base"
 
-# Median seconds of a command, from hyperfine's JSON export.
-median() {
-  hyperfine -N -i --style none --warmup 1 --runs "$runs" --export-json "$work/h.json" "$1" >/dev/null 2>&1 ||
-    hyperfine -i --style none --warmup 1 --runs "$runs" --export-json "$work/h.json" "$1" >/dev/null 2>&1
-  python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/h.json"
-}
 # Peak resident memory of a command in MiB.
 peak() {
   /usr/bin/time -f %M -o "$work/mem" sh -c "$1" >/dev/null 2>&1 || true

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: builds build-windows/korvane.exe, checks that it imports only
-# DLLs every Windows 10 has, then runs the end-to-end tests against it under Wine, each home a
+# DLLs every Windows 10 has and that its character functions answer as the Linux build's for
+# every code point, then runs the end-to-end tests against it under Wine, each home a
 # Wine prefix of its own made from one fresh prefix of the run (tests/support/wine-launch.sh),
 # against the same fake service on loopback as the Linux build. The tests left out, each with
 # why, are in tests/windows/left-out.txt.
@@ -40,6 +41,18 @@ check="$work/check.exe"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -I"$root" "$root/tests/windows/WindowsSecretStoreCheck.cpp" \
     "$root/Korvane.Cli/config/keychain/WindowsSecretStore.cpp" "$root/Korvane.Cli/platform/UnicodeEncoding.cpp" \
     -o "$check" -ladvapi32
+
+# The character functions answer alike on both builds, for every code point.
+cmake --build "$(dirname "$exe")" --target korvane_unicode_facts >/dev/null
+for facts in "" --list; do
+    if ! cmp -s <("$root/build/tests/tools/korvane_unicode_facts" $facts) \
+            <(WINEPREFIX="$template" wine "$(dirname "$exe")/tests/tools/korvane_unicode_facts.exe" $facts | tr -d '\r'); then
+        echo "FAIL: the Windows build's character functions answer otherwise than Linux's (korvane_unicode_facts $facts)"
+        exit 1
+    fi
+done
+echo "korvane_unicode_facts: the Windows build answers as Linux's for every code point"
+WINEPREFIX="$template" wineserver -w
 
 left_out="$(sed -e 's/[[:space:]]*#.*//' -e '/^$/d' "$root/tests/windows/left-out.txt" | paste -sd '|')"
 export KORVANE_TEST_BINARY="$exe" KORVANE_TEST_LAUNCHER="$root/tests/support/wine-launch.sh"

@@ -27,7 +27,7 @@ struct Home {
 
     std::string File() const { return folder.Path() + "/.korvane/cli.yaml"; }
     void WriteProfiles(const std::string& text) const { folder.Write(".korvane/cli.yaml", text); }
-    std::string Profiles() const { return ReadFile(File()); }
+    std::string Profiles() const { return AsLfText(ReadFile(File())); }
     bool HasFile() const { return std::filesystem::exists(File()); }
 
     RunOptions Options(std::vector<std::string> args) const {

@@ -610,7 +610,9 @@ TEST(DocumentCommands, InterruptedDownloadLeavesTheOldFile) {
     session.work.Write("invoice-42.pdf", "the good old file");
     RunOptions options = session.Options({"invoice", "download", "42"});
     options.signal = SIGINT;
-    options.signalAfterMs = 500;
+    // Late enough for the program to run already under Wine too, whose first start in a fresh
+    // prefix takes about half a second.
+    options.signalAfterMs = 2000;
     const RunResult r = RunKorvane(options);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(r.out, "");

@@ -194,7 +194,7 @@ TEST(ExportCommands, StandardOutputTakesBytesRawAndTextWithALineEnd) {
         EXPECT_EQ(r.exitCode, 0) << context << r.err;
         // Text gets the platform's line end after it.
         const std::string out =
-            EndsLinesWithCrLf() && c.out.ends_with('\n') ? c.out.substr(0, c.out.size() - 1) + "\r\n" : c.out;
+            c.out.ends_with('\n') ? c.out.substr(0, c.out.size() - 1) + WithProgramLineEnds("\n") : c.out;
         EXPECT_EQ(r.out, out) << context;
         EXPECT_EQ(r.err, "") << context;
     }

@@ -160,9 +160,8 @@ TEST(TerminalSafety, MarkdownRowsStayOneLineEachInAFileOrPipe) {
     options.keepLineEnds = true;
     const RunResult r = RunKorvane(options);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "| Id | Company Name |\n| --- | --- |\n| 1 | two<br>lines |\n| 2 | crlf<br>end |\n"
-              "| 3 | lone<br>cr |\n");
+    EXPECT_EQ(r.out, WithProgramLineEnds("| Id | Company Name |\n| --- | --- |\n| 1 | two<br>lines |\n"
+                                         "| 2 | crlf<br>end |\n| 3 | lone<br>cr |\n"));
 }
 
 TEST(TerminalSafety, StandardErrorShowsHostileTextAsVisibleEscapesAtATerminal) {

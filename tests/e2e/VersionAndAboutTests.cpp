@@ -191,7 +191,9 @@ TEST(VersionCommand, InterruptDuringTheCheckEndsWith130) {
     releases.On("GET", ReleasePath, slow);
     RunOptions options = ReleaseCheck(releases.BaseUrl());
     options.signal = SIGINT;
-    options.signalAfterMs = 300;
+    // Late enough for the program to run already under Wine too, whose first start in a fresh
+    // prefix takes about half a second.
+    options.signalAfterMs = 2000;
     const RunResult r = RunKorvane(options);
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_EQ(r.out, "");

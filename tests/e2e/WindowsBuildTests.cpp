@@ -17,15 +17,6 @@ const char* Setting(const char* name) {
     return value && *value ? value : nullptr;
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // A name with a Latin letter outside ASCII and a CJK character, in a file name too, and as
 // request bodies write it.
 const std::string Name = "Caf\xC3\xA9 \xE6\x9D\xB1";
@@ -57,7 +48,7 @@ TEST(WindowsBuild, OutputIsTheLinuxBuildsWithThePlatformLineEnd) {
         ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.err;
         const std::string linuxOut = ReadFile(options.stdoutPath);
         const std::string expected =
-            EndsLinesWithCrLf() && std::string_view(form) != "toon" ? WithCrLf(linuxOut) : linuxOut;
+            std::string_view(form) == "toon" ? linuxOut : WithProgramLineEnds(linuxOut);
 
         options.stdoutPath = session.work.Path() + "/windows.txt";
         const RunResult toFile = RunKorvane(options);

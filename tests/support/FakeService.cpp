@@ -435,8 +435,7 @@ std::vector<RecordedRequest> FakeService::Requests() const {
     std::lock_guard lock(impl_->mutex);
     std::vector<RecordedRequest> requests = impl_->requests;
     // A program that ends lines with CR LF writes its JSON bodies so too.
-    if (EndsLinesWithCrLf())
-        for (RecordedRequest& request : requests) request.body = WithLfLineEnds(std::move(request.body));
+    for (RecordedRequest& request : requests) request.body = AsLfText(std::move(request.body));
     return requests;
 }
 

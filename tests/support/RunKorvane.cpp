@@ -58,6 +58,11 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
+bool EndsLinesWithCrLf() {
+    const char* lineEnd = std::getenv("KORVANE_TEST_LINE_END");
+    return lineEnd && std::string_view(lineEnd) == "crlf";
+}
+
 void WaitForExit(pid_t pid, RunResult& result) {
     int status = 0;
     rusage usage{};
@@ -144,17 +149,24 @@ std::vector<std::string> ProgramCommand() {
     return command;
 }
 
-bool EndsLinesWithCrLf() {
-    const char* lineEnd = std::getenv("KORVANE_TEST_LINE_END");
-    return lineEnd && std::string_view(lineEnd) == "crlf";
+std::string AsLfText(std::string written) {
+    if (!EndsLinesWithCrLf()) return written;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (!(written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n'))
+            written[kept++] = written[i];
+    written.resize(kept);
+    return written;
 }
 
-std::string WithLfLineEnds(std::string text) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
-    text.resize(kept);
-    return text;
+std::string WithProgramLineEnds(std::string text) {
+    if (!EndsLinesWithCrLf()) return text;
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 RunResult RunKorvane(std::vector<std::string> args) {
@@ -205,9 +217,9 @@ RunResult RunKorvane(const RunOptions& options) {
     const std::string workingDir = options.workingDir.empty() ? home : options.workingDir;
     if (options.terminal) return RunOnTerminal(options, argv, envp, workingDir);
     RunResult result = RunOnPipes(options, argv, envp, workingDir);
-    if (EndsLinesWithCrLf() && !options.keepLineEnds) {
-        result.out = WithLfLineEnds(std::move(result.out));
-        result.err = WithLfLineEnds(std::move(result.err));
+    if (!options.keepLineEnds) {
+        result.out = AsLfText(std::move(result.out));
+        result.err = AsLfText(std::move(result.err));
     }
     return result;
 }

@@ -50,11 +50,11 @@ struct RunOptions {
 RunResult RunKorvane(const RunOptions& options);
 // The program under test, with its launcher when there is one.
 std::vector<std::string> ProgramCommand();
-// Whether the program under test ends its lines with CR LF (KORVANE_TEST_LINE_END=crlf, as the
-// Windows build does); what it writes is then compared as text with LF line ends.
-bool EndsLinesWithCrLf();
-// The text with every CR LF taken as LF.
-std::string WithLfLineEnds(std::string text);
+// What the program under test wrote, as text: CR LF taken as LF where it ends lines so (the
+// Windows build, KORVANE_TEST_LINE_END=crlf).
+std::string AsLfText(std::string written);
+// Text written with LF line ends, as the program under test ends lines (CR LF where it does so).
+std::string WithProgramLineEnds(std::string text);
 RunResult RunKorvane(std::vector<std::string> args);
 
 // A fresh, empty temporary folder, removed when the object goes away.
