@@ -9,23 +9,25 @@
 #include <vector>
 
 #include "FakeService.h"
+#include "ProgramUnderTest.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
+using namespace Korvane::Tests::ProgramUnderTest;
 
 namespace {
 
 const std::string Page = "You can find your API key at https://app.korvane.com/go/settings/apis\n";
-const std::string PlainTextWarning =
-    "Warning: OS keychain not available \u2014 API key will be stored in plain text.\n";
 
-// A home folder whose profile file the commands read and change; no secret store is reachable.
+// A home folder whose profile file the commands read and change; on Linux no secret store is
+// reachable, the Windows build has the Credential Manager of the home's Wine prefix.
 struct Home {
     TempDir folder;
     // Leave the session bus to the commands (the Secret Service tests run on a private one).
     bool withSecretStore = false;
 
     std::string File() const { return folder.Path() + "/.korvane/cli.yaml"; }
+    std::string FileShown() const { return ProfileFileShown(folder.Path()); }
     void WriteProfiles(const std::string& text) const { folder.Write(".korvane/cli.yaml", text); }
     std::string Profiles() const { return AsLfText(ReadFile(File())); }
     bool HasFile() const { return std::filesystem::exists(File()); }
@@ -53,9 +55,15 @@ TEST(ConfigCreate, WithoutAStoreTheKeyGoesToTheOwnerOnlyFile) {
     Home home;
     const RunResult r = home.Run({"config", "create", "--api-key", "key-1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, PlainTextWarning);
-    EXPECT_EQ(r.out, "Profile 'default' saved to " + home.File() + "\n");
-    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=https://api.korvane.com\napiKey=key-1\n\n");
+    EXPECT_EQ(r.err, KeySaved().err);
+    EXPECT_EQ(r.out, KeySaved().out + "Profile 'default' saved to " + home.FileShown() + "\n");
+    EXPECT_EQ(home.Profiles(),
+              "[default]\nendpoint=https://api.korvane.com\n" + KeyLineInFile("key-1") + "\n");
+    if (IsWindowsBuild()) {
+        EXPECT_EQ(CredentialManagerKey(home.folder.Path(), "default"), "key-1");
+        // The Windows build keeps the file private by the user folder's access list.
+        return;
+    }
     EXPECT_EQ(Mode(home.File()), 0600u);
     EXPECT_EQ(Mode(home.folder.Path() + "/.korvane"), 0700u);
 
@@ -70,13 +78,16 @@ TEST(ConfigCreate, WithoutAStoreTheKeyGoesToTheOwnerOnlyFile) {
 // On one terminal or one pipe, the warning stands before the line that reports the save.
 TEST(ConfigCreate, TheWarningComesFirstWhereBothStreamsMeet) {
     for (const bool terminal : {false, true}) {
+        // Wine's console adds sequences of its own to what is written on a terminal.
+        if (terminal && IsWindowsBuild()) continue;
         Home home;
         RunOptions options = home.Options({"config", "create", "--api-key", "key-1"});
         options.terminal = terminal;
         options.errorToOutput = !terminal;
         const RunResult r = RunKorvane(options);
         EXPECT_EQ(r.exitCode, 0) << r.out;
-        EXPECT_EQ(r.out, PlainTextWarning + "Profile 'default' saved to " + home.File() + "\n")
+        EXPECT_EQ(r.out,
+                  KeySaved().err + KeySaved().out + "Profile 'default' saved to " + home.FileShown() + "\n")
             << (terminal ? "terminal" : "pipe");
     }
 }
@@ -84,6 +95,9 @@ TEST(ConfigCreate, TheWarningComesFirstWhereBothStreamsMeet) {
 // Any option, or standard input that is not a terminal, takes the values without asking.
 TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
     const std::string stored = "[work]\nendpoint=https://stored.example\noutput=json\napiKey=old-key\n\n";
+    // Where a secret store takes the key, a save moves the stored one out of the file.
+    const std::string kept = KeyLineInFile("old-key");
+    const std::string warning = KeySaved().err;
     struct Case {
         const char* what;
         std::string before;
@@ -94,38 +108,38 @@ TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
         {"a new profile goes after the others",
          stored,
          {"create", "staging", "--api-key", "k2"},
-         stored + "[staging]\nendpoint=https://api.korvane.com\napiKey=k2\n\n",
-         PlainTextWarning},
+         stored + "[staging]\nendpoint=https://api.korvane.com\n" + KeyLineInFile("k2") + "\n",
+         warning},
         {"only the output changes; the key is stored again",
          stored,
          {"create", "work", "--default-output", "yaml"},
-         "[work]\nendpoint=https://stored.example\noutput=yaml\napiKey=old-key\n\n",
-         PlainTextWarning},
+         "[work]\nendpoint=https://stored.example\noutput=yaml\n" + kept + "\n",
+         warning},
         {"a name in other letter case updates the stored profile",
          stored,
          {"create", "WORK", "--endpoint", "https://new.example"},
-         "[work]\nendpoint=https://new.example\noutput=json\napiKey=old-key\n\n",
-         PlainTextWarning},
+         "[work]\nendpoint=https://new.example\noutput=json\n" + kept + "\n",
+         warning},
         {"an invalid section is warned of once and kept as it was",
          "[bad name]\napiKey=x\n" + stored,
          {"create", "work", "--default-output", "yaml"},
-         "[bad name]\napiKey=x\n[work]\nendpoint=https://stored.example\noutput=yaml\napiKey=old-key\n\n",
-         "Warning: skipping invalid profile name 'bad name' in config file.\n" + PlainTextWarning},
+         "[bad name]\napiKey=x\n[work]\nendpoint=https://stored.example\noutput=yaml\n" + kept + "\n",
+         "Warning: skipping invalid profile name 'bad name' in config file.\n" + warning},
         {"a blank key keeps the stored one",
          stored,
          {"create", "work", "--api-key", " "},
-         stored,
-         PlainTextWarning},
+         "[work]\nendpoint=https://stored.example\noutput=json\n" + kept + "\n",
+         warning},
         {"an empty endpoint leaves a profile without one",
          "[work]\napiKey=old-key\n",
          {"create", "work", "--endpoint", ""},
-         "[work]\napiKey=old-key\n",
-         PlainTextWarning},
+         "[work]\n" + kept,
+         warning},
         {"a blank output keeps the stored one",
          stored,
          {"create", "work", "--default-output", "  "},
-         stored,
-         PlainTextWarning},
+         "[work]\nendpoint=https://stored.example\noutput=json\n" + kept + "\n",
+         warning},
         {"any output name is kept as given",
          "",
          {"create", "--default-output", "whatever"},
@@ -149,7 +163,7 @@ TEST(ConfigCreate, WithoutPromptsValuesComeFromOptionsThenTheProfile) {
         EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
         EXPECT_EQ(home.Profiles(), c.after) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
-        EXPECT_NE(r.out.find("' saved to " + home.File()), std::string::npos) << c.what << r.out;
+        EXPECT_NE(r.out.find("' saved to " + home.FileShown()), std::string::npos) << c.what << r.out;
     }
 }
 
@@ -159,7 +173,10 @@ TEST(ConfigCreate, QuietWritesNothingWithoutPrompts) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(home.Profiles().find("apiKey=k\n"), std::string::npos);
+    EXPECT_EQ(home.Profiles(), "[default]\nendpoint=https://api.korvane.com\n" + KeyLineInFile("k") + "\n");
+    if (IsWindowsBuild()) {
+        EXPECT_EQ(CredentialManagerKey(home.folder.Path(), "default"), "k");
+    }
 }
 
 TEST(ConfigCreate, RefusesBadNamesAndValuesThatWouldBreakTheFile) {
@@ -201,14 +218,20 @@ TEST(ConfigCreate, ConcurrentRunsKeepEveryProfile) {
             return home.Run({"config", "create", name, "--api-key", "key-" + name});
         }));
     }
-    for (auto& run : runs) EXPECT_EQ(run.get().exitCode, 0);
+    for (auto& run : runs) {
+        const RunResult r = run.get();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
     const std::string profiles = home.Profiles();
     for (const std::string& name : names) {
-        EXPECT_NE(
-            profiles.find("[" + name + "]\nendpoint=https://api.korvane.com\napiKey=key-" + name + "\n"),
-            std::string::npos)
+        EXPECT_NE(profiles.find("[" + name + "]\nendpoint=https://api.korvane.com\n" +
+                                KeyLineInFile("key-" + name)),
+                  std::string::npos)
             << name << "\n"
             << profiles;
+        if (IsWindowsBuild()) {
+            EXPECT_EQ(CredentialManagerKey(home.folder.Path(), name), "key-" + name);
+        }
     }
 }
 
@@ -337,9 +360,9 @@ TEST(ConfigCreate, SavesKeepEveryLineTheyDoNotChange) {
 
     const RunResult created = home.Run({"config", "create", "work", "--endpoint", "https://new.example"});
     EXPECT_EQ(created.exitCode, 0) << created.err;
-    EXPECT_EQ(created.err, skipped + PlainTextWarning);
+    EXPECT_EQ(created.err, skipped + KeySaved().err);
     const std::string changed =
-        "[work]\n# the team's\nendpoint=https://new.example\ncolour=blue\napiKey=k\n\n";
+        "[work]\n# the team's\nendpoint=https://new.example\ncolour=blue\n" + KeyLineInFile("k") + "\n";
     EXPECT_EQ(home.Profiles(), head + changed + "[other]\nendpoint=https://o.example\n");
 
     const RunResult deleted = home.Run({"config", "delete", "other", "--yes"});
@@ -348,7 +371,8 @@ TEST(ConfigCreate, SavesKeepEveryLineTheyDoNotChange) {
     EXPECT_EQ(home.Profiles(), head + changed);
 
     EXPECT_EQ(home.Run({"config", "create", "new", "--api-key", "n"}).exitCode, 0);
-    EXPECT_EQ(home.Profiles(), head + changed + "[new]\nendpoint=https://api.korvane.com\napiKey=n\n\n");
+    EXPECT_EQ(home.Profiles(),
+              head + changed + "[new]\nendpoint=https://api.korvane.com\n" + KeyLineInFile("n") + "\n");
 }
 
 // Through a linked profile file the keys live in the file it names, which reset empties.
@@ -418,7 +442,8 @@ TEST(ConfigReset, DeletesTheFileAfterConfirmation) {
 
     const RunResult reset = home.Run({"config", "reset", "--yes"});
     EXPECT_EQ(reset.exitCode, 0);
-    EXPECT_EQ(reset.out, "Deleted " + home.File() + "\nAll profiles and credentials have been removed.\n");
+    EXPECT_EQ(reset.out,
+              "Deleted " + home.FileShown() + "\nAll profiles and credentials have been removed.\n");
     EXPECT_FALSE(home.HasFile());
     EXPECT_TRUE(std::filesystem::is_directory(home.folder.Path() + "/.korvane"));
 

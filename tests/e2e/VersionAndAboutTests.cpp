@@ -7,9 +7,13 @@
 
 #include "FakeService.h"
 #include "Korvane.Cli/json/Json.h"
+#include "ProgramUnderTest.h"
 #include "RunKorvane.h"
 
 using namespace Korvane::Tests;
+using Korvane::Tests::ProgramUnderTest::HomeShown;
+using Korvane::Tests::ProgramUnderTest::IsWindowsBuild;
+using Korvane::Tests::ProgramUnderTest::ProfileFileShown;
 namespace Json = Korvane::Cli::Json;
 
 namespace {
@@ -213,7 +217,11 @@ bool IsDateTime(const std::string& text) {
 TEST(AboutCommand, DescribesTheBuildAndWhereItsFilesAre) {
     RunOptions options;
     options.args = {"about", "--output", "json", "--quiet"};
-    options.env = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"TMPDIR", "/var/tmp/korvane-test"}};
+    options.env = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    // Wine keeps its server's socket below TMPDIR and gives Windows programs a temporary folder
+    // in the user's folder.
+    const bool windows = IsWindowsBuild();
+    if (!windows) options.env["TMPDIR"] = "/var/tmp/korvane-test";
     TempDir home;
     options.home = home.Path();
     const RunResult r = RunKorvane(options);
@@ -229,16 +237,17 @@ TEST(AboutCommand, DescribesTheBuildAndWhereItsFilesAre) {
     const auto text = [&about](const char* name) { return about.Find(name)->Text(); };
     EXPECT_EQ(text("name"), "Korvane CLI");
     EXPECT_EQ(text("version"), Version);
-    EXPECT_EQ(text("configFile"), home.Path() + "/.korvane/cli.yaml");
-    EXPECT_EQ(text("keychain"), "none");
-    EXPECT_EQ(text("os"), "Linux");
+    EXPECT_EQ(text("configFile"), ProfileFileShown(home.Path()));
+    EXPECT_EQ(text("keychain"), windows ? "Windows Credential Manager" : "none");
+    EXPECT_EQ(text("os"), windows ? "Windows" : "Linux");
     EXPECT_NE(text("osVersion").find('.'), std::string::npos);
-    EXPECT_EQ(text("tempPath"), "/var/tmp/korvane-test/");
+    EXPECT_EQ(text("tempPath"), windows ? HomeShown(home.Path()) + "\\Temp\\" : "/var/tmp/korvane-test/");
     EXPECT_TRUE(IsDateTime(text("dateTime"))) << text("dateTime");
     EXPECT_EQ(text("website"), "https://www.korvane.com");
     // The rights line's year is the one of the same clock reading.
     EXPECT_EQ(text("copyright"), "Copyright \u00a9 " + text("dateTime").substr(0, 4) + " Korvane");
 
+    if (windows) return;
     options.args = {"about", "--output", "compact-json"};
     options.env.erase("TMPDIR");
     EXPECT_NE(RunKorvane(options).out.find(R"("tempPath":"/tmp/")"), std::string::npos);

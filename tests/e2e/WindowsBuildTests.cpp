@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "Korvane.Cli/platform/Base64.h"
+#include "ProgramUnderTest.h"
 #include "ServiceSession.h"
 
 using namespace Korvane::Tests;
+using Korvane::Tests::ProgramUnderTest::CredentialManagerKey;
 
 namespace {
 
@@ -65,8 +67,8 @@ TEST(WindowsBuild, OutputIsTheLinuxBuildsWithThePlatformLineEnd) {
 // `config create` keeps the key in the Credential Manager, where the check program finds it, a
 // command then sends it, and `config delete` takes it away again.
 TEST(WindowsBuild, KeyLivesInTheCredentialManagerFromCreateToDelete) {
-    const char* check = Setting("KORVANE_TEST_CREDENTIAL_CHECK");
-    if (!check) GTEST_SKIP() << "KORVANE_TEST_CREDENTIAL_CHECK names no Credential Manager check program";
+    if (!Setting("KORVANE_TEST_CREDENTIAL_CHECK"))
+        GTEST_SKIP() << "KORVANE_TEST_CREDENTIAL_CHECK names no Credential Manager check program";
     const std::string key = "key-\xE6\x9D\xB1-7d2c";
     FakeService service;
     service.On("GET", "/v1/Customers", FakeResponse::Json("[]"));
@@ -77,18 +79,10 @@ TEST(WindowsBuild, KeyLivesInTheCredentialManagerFromCreateToDelete) {
         options.home = home.Path();
         return RunKorvane(options);
     };
-    const auto stored = [&home, check] {
-        RunOptions options;
-        options.command = {Setting("KORVANE_TEST_LAUNCHER"), check, "read", "default"};
-        options.home = home.Path();
-        const RunResult r = RunKorvane(options);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    };
 
     const RunResult created = run({"config", "create", "--api-key", key, "--endpoint", service.BaseUrl()});
     ASSERT_EQ(created.exitCode, 0) << created.err;
-    EXPECT_EQ(stored(), "'" + key + "'\n");
+    EXPECT_EQ(CredentialManagerKey(home.Path(), "default"), key);
     EXPECT_EQ(ReadFile(home.Path() + "/.korvane/cli.yaml").find(key), std::string::npos);
 
     const RunResult listed = run({"customer", "list", "--output", "json"});
@@ -98,7 +92,7 @@ TEST(WindowsBuild, KeyLivesInTheCredentialManagerFromCreateToDelete) {
 
     const RunResult deleted = run({"config", "delete", "default", "--yes"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
-    EXPECT_EQ(stored(), "none\n");
+    EXPECT_EQ(CredentialManagerKey(home.Path(), "default"), std::nullopt);
 }
 
 // Text outside ASCII on the command line reaches the request as it was typed, and a file name

@@ -10,6 +10,13 @@ set -euo pipefail
 template="${KORVANE_TEST_WINE_TEMPLATE:?KORVANE_TEST_WINE_TEMPLATE names the prepared Wine prefix}"
 prefix="$HOME/.wine"
 if [ ! -e "$prefix/system.reg" ]; then
+    # Programs started at once in one home make its prefix one after the other: copying the
+    # user's folders into the home side by side fails on what the other has just made. The lock
+    # is the home folder's own, so that no file of it shows in the home.
+    exec 9<"$HOME"
+    flock 9
+fi
+if [ ! -e "$prefix/system.reg" ]; then
     made="$(mktemp -d "$HOME/.wine-XXXXXX")"
     # The system files are shared by hard links; the registry, which Wine rewrites, is copied.
     cp -al "$template/." "$made/"
@@ -21,9 +28,9 @@ if [ ! -e "$prefix/system.reg" ]; then
         rm -rf "$user"
         ln -s "$HOME" "$user"
     done
-    # Two programs started at once in one home: the first prefix made stands.
-    mv -T "$made" "$prefix" 2>/dev/null || rm -rf "$made"
+    mv -T "$made" "$prefix"
 fi
+exec 9<&-
 # Wine reads the command line and environment in the character set of the Unix locale; the
 # tests' clean environment has none, which would turn every non-ASCII byte into another one.
 export LC_ALL=C.UTF-8
