@@ -1,6 +1,7 @@
 #include "Korvane.Cli/platform/Console.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "Korvane.Cli/platform/ConsoleInput.h"
@@ -90,6 +91,13 @@ std::string ErrorText(std::string_view text) {
 
 std::string OutputText(std::string_view text) {
     return ForStream(text, IsOutputRedirected());
+}
+
+void AppendBoundedInput(std::string& text, std::string_view piece, std::size_t maxBytes) {
+    if (piece.size() > maxBytes - text.size())
+        throw std::runtime_error("Cannot read standard input: more than " + std::to_string(maxBytes) +
+                                 " bytes");
+    text.append(piece);
 }
 
 RawInputScope::~RawInputScope() {

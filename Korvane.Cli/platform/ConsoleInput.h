@@ -1,8 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "Korvane.Cli/platform/Console.h"
+
+namespace Korvane::Cli::Platform::Console {
+
+// Appends a piece of standard input read by ReadToEnd; throws std::runtime_error once the whole
+// would hold more than `maxBytes`.
+void AppendBoundedInput(std::string& text, std::string_view piece, std::size_t maxBytes);
+
+}  // namespace Korvane::Cli::Platform::Console
 
 // Keys from standard input read as bytes, as a terminal or a pipe sends them: the decoding is
 // shared, the two reads under it are each platform's.

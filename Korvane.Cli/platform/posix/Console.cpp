@@ -28,6 +28,14 @@ void OutputStream::WriteAll(const char* data, std::size_t size) {
 
 namespace Console {
 
+namespace {
+
+[[noreturn]] void ThrowReadError() {
+    throw std::runtime_error(std::string("Cannot read standard input: ") + std::strerror(errno));
+}
+
+}  // namespace
+
 bool IsInputRedirected() {
     return !::isatty(STDIN_FILENO);
 }
@@ -72,13 +80,10 @@ std::string ReadToEnd(std::size_t maxBytes) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("Cannot read standard input: ") + std::strerror(errno));
+            ThrowReadError();
         }
         if (n == 0) break;
-        if (static_cast<std::size_t>(n) > maxBytes - text.size())
-            throw std::runtime_error("Cannot read standard input: more than " + std::to_string(maxBytes) +
-                                     " bytes");
-        text.append(buffer, static_cast<std::size_t>(n));
+        AppendBoundedInput(text, std::string_view(buffer, static_cast<std::size_t>(n)), maxBytes);
     }
     return text;
 }
@@ -91,10 +96,6 @@ std::atomic<bool> modeSaved{false};
 
 // How long the rest of an escape sequence may take to arrive.
 constexpr int SequenceWaitMilliseconds = 50;
-
-[[noreturn]] void ThrowReadError() {
-    throw std::runtime_error(std::string("Cannot read standard input: ") + std::strerror(errno));
-}
 
 }  // namespace
 

@@ -202,14 +202,9 @@ std::optional<std::string> ReadLine() {
 
 std::string ReadToEnd(std::size_t maxBytes) {
     std::string text;
-    const auto append = [&](std::string_view part) {
-        if (part.size() > maxBytes - text.size())
-            throw std::runtime_error("Cannot read standard input: more than " + std::to_string(maxBytes) +
-                                     " bytes");
-        text.append(part);
-    };
     if (!IsInputRedirected()) {
-        while (const std::optional<std::string> line = ConsoleLine()) append(*line);
+        while (const std::optional<std::string> line = ConsoleLine())
+            AppendBoundedInput(text, *line, maxBytes);
         return text;
     }
     const HANDLE input = StandardHandle(0);
@@ -222,7 +217,7 @@ std::string ReadToEnd(std::size_t maxBytes) {
             ThrowReadError();
         }
         if (read == 0) break;
-        append(std::string_view(buffer, read));
+        AppendBoundedInput(text, std::string_view(buffer, read), maxBytes);
     }
     return text;
 }
