@@ -1,6 +1,5 @@
 #include "Korvane.Cli/actions/ConfigActions.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 

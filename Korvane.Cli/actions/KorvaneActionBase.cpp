@@ -1,6 +1,5 @@
 #include "Korvane.Cli/actions/KorvaneActionBase.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>

@@ -1,7 +1,6 @@
 #include "Korvane.Cli/actions/VersionAction.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "Korvane.Cli/Settings.h"
 #include "Korvane.Cli/actions/AboutAction.h"

@@ -1,7 +1,6 @@
 #include "Korvane.Cli/config/DotEnv.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>

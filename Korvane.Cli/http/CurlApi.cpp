@@ -1,6 +1,5 @@
 #include "Korvane.Cli/http/CurlApi.h"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
