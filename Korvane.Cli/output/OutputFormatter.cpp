@@ -328,6 +328,12 @@ std::vector<std::string> OutputFormatter::ResolveColumns(const Json::Value& list
 
 // ---- JSON --------------------------------------------------------------------------------
 
+int OutputFormatter::WriteJson(std::string_view resultText, bool indented, OutputTarget& out) {
+    Json::Validate(resultText, ResultUtf8);
+    WriteValidJson(resultText, indented, out);
+    return 0;
+}
+
 std::string OutputFormatter::JsonToString(const Json::Value& node, bool indented) {
     std::string text;
     Json::Write(text, node, indented);

@@ -41,6 +41,8 @@ class OutputFormatter {
                                                    const std::optional<std::string>& columnsOverride,
                                                    const std::optional<std::string>& defaultColumns);
 
+    static int WriteJson(std::string_view resultText, bool indented,
+                         OutputTarget& out = OutputTarget::Console());
     static std::string JsonToString(const Json::Value& node, bool indented);
     static int WriteColoredJson(std::string_view resultText, bool noColor,
                                 OutputTarget& out = OutputTarget::Console());
@@ -57,6 +59,10 @@ class OutputFormatter {
     static void AppendYamlBlock(std::string& buffer, const Json::Value& element, int depth);
     static void AppendYamlScalar(std::string& buffer, const Json::Value& value);
     static bool NeedsYamlQuoting(std::string_view text);
+
+    // Defined with the TOON writer.
+    // Takes the document already parsed by the entry point, so that a large result is parsed once.
+    static int WriteToon(const Json::Value& root, OutputTarget& out = OutputTarget::Console());
 };
 
 }  // namespace Korvane::Cli::Output

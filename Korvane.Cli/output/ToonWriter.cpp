@@ -10,6 +10,7 @@
 #include "Korvane.Cli/output/ByteScan.h"
 #include "Korvane.Cli/output/ChunkedList.h"
 #include "Korvane.Cli/output/ItemsInOrder.h"
+#include "Korvane.Cli/output/OutputFormatter.h"
 #include "Korvane.Cli/output/OutputTarget.h"
 #include "Korvane.Cli/output/PagedResult.h"
 #include "Korvane.Cli/output/TextBuffer.h"
@@ -170,6 +171,11 @@ ArrayShape ShapeOf(const ListItems& items) {
 }
 
 }  // namespace
+
+int OutputFormatter::WriteToon(const Json::Value& root, OutputTarget& out) {
+    ToonWriter::WriteDocument(root, out);
+    return 0;
+}
 
 std::string ToonWriter::Write(const Json::Value& root) {
     std::string text;
