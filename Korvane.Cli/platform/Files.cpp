@@ -1,5 +1,6 @@
 #include "Korvane.Cli/platform/Files.h"
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +39,19 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
 
 ReadableFile::~ReadableFile() {
     Close();
+}
+
+int ReadableFile::ReadToEnd(std::string& content, std::size_t limit) {
+    char buffer[65536];
+    std::size_t added = 0;
+    for (;;) {
+        std::size_t count = 0;
+        if (const int error = ReadSome(buffer, sizeof buffer, count)) return error;
+        if (count == 0) return 0;
+        added += count;
+        if (added > limit) return EFBIG;
+        content.append(buffer, count);
+    }
 }
 
 }  // namespace Korvane::Cli::Platform::Files

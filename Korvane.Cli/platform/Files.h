@@ -92,6 +92,9 @@ class ReadableFile {
 
   private:
     void Close();
+    // Reads at most `size` bytes into `buffer` and sets `count` (0 at the end of the file):
+    // answers 0 or the error number. An interrupted read is tried again.
+    int ReadSome(char* buffer, std::size_t size, std::size_t& count);
 
     // The system's handle (a descriptor, or a Windows HANDLE); -1 when none is open.
     std::intptr_t handle_ = -1;

@@ -103,19 +103,14 @@ std::optional<FileFacts> ReadableFile::Facts() const {
     return FactsFrom(info);
 }
 
-int ReadableFile::ReadToEnd(std::string& content, std::size_t limit) {
-    char buffer[65536];
-    std::size_t added = 0;
+int ReadableFile::ReadSome(char* buffer, std::size_t size, std::size_t& count) {
     for (;;) {
-        const ssize_t count = read(Descriptor(handle_), buffer, sizeof buffer);
-        if (count == 0) return 0;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        const ssize_t read = ::read(Descriptor(handle_), buffer, size);
+        if (read >= 0) {
+            count = static_cast<std::size_t>(read);
+            return 0;
         }
-        added += static_cast<std::size_t>(count);
-        if (added > limit) return EFBIG;
-        content.append(buffer, static_cast<std::size_t>(count));
+        if (errno != EINTR) return errno;
     }
 }
 

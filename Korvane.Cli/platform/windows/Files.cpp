@@ -214,21 +214,15 @@ std::optional<FileFacts> ReadableFile::Facts() const {
     return FactsOfHandle(HandleOf(handle_));
 }
 
-int ReadableFile::ReadToEnd(std::string& content, std::size_t limit) {
-    char buffer[65536];
-    std::size_t added = 0;
-    for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(HandleOf(handle_), buffer, sizeof buffer, &count, nullptr)) {
-            // A pipe whose writer closed it has ended.
-            if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-            return LastErrorNumber();
-        }
-        if (count == 0) return 0;
-        added += count;
-        if (added > limit) return EFBIG;
-        content.append(buffer, count);
+int ReadableFile::ReadSome(char* buffer, std::size_t size, std::size_t& count) {
+    DWORD read = 0;
+    count = 0;
+    if (!ReadFile(HandleOf(handle_), buffer, static_cast<DWORD>(size), &read, nullptr)) {
+        // A pipe whose writer closed it has ended.
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : LastErrorNumber();
     }
+    count = read;
+    return 0;
 }
 
 FileLock::~FileLock() {
