@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/input/ToonReader.h"
+#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
 using namespace Korvane::Cli;

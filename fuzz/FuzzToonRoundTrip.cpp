@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/input/ToonReader.h"
+#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
 using namespace Korvane::Cli;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/input/ToonReader.h"
+#include "Korvane.Cli/json/Json.h"
 #include "Korvane.Cli/output/ToonWriter.h"
 
-using Korvane::Cli::Json::Parse;
-using Korvane::Cli::Json::ToCompact;
 using Korvane::Cli::Input::ToonFormatError;
 using Korvane::Cli::Input::ToonReader;
+using Korvane::Cli::Json::Parse;
+using Korvane::Cli::Json::ToCompact;
 using Korvane::Cli::Output::ToonWriter;
 
 namespace {

@@ -248,8 +248,7 @@ bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) 
             return true;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_LOCK_VIOLATION)
-            ThrowFileError("cannot lock file", path, ErrorNumberOf(error));
+        if (error != ERROR_LOCK_VIOLATION) ThrowFileError("cannot lock file", path, ErrorNumberOf(error));
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
